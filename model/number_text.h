@@ -1,0 +1,33 @@
+#pragma once
+// Text to number and number to text, independent of the user's locale.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+/// Strict integer conversion: leading blanks, an optional sign, then decimal digits only,
+/// within the 32-bit range. Otherwise throws ConversionError with the message
+/// `"<text>" is an invalid integer`, followed by " (<where>)" when `where` is not empty.
+std::int32_t textToInt(std::string_view text, std::string_view where = {});
+
+/// Real conversion: surrounding blanks allowed, decimal point ".", optional exponent.
+/// Otherwise (an empty text included) throws ConversionError with the message
+/// `"<text>" is an invalid float`, followed by " (<where>)" when `where` is not empty.
+long double textToFloat(std::string_view text, std::string_view where = {});
+
+/// Plain integer text: 13 -> "13", -4 -> "-4".
+std::string intText(long long value);
+/// "%Nd": the integer right-aligned in `width` characters (never truncated).
+std::string formatInt(long long value, int width);
+/// "%N.Pf": fixed notation rounded to `decimals` places (no point when 0), right-aligned.
+std::string formatFixed(long double value, int width, int decimals);
+/// "%N.Pe": exponent notation with `digits` significant digits (at least 2), "E", the
+/// exponent's sign and at least three exponent digits, right-aligned: 0.01, 6, 3 -> "1.00E-002".
+std::string formatExp(long double value, int width, int digits);
+/// General form: up to 15 significant digits, trailing zeros and a bare point dropped,
+/// fixed notation for decimal exponents -5..14, exponent notation otherwise; 0.8 -> "0.8".
+std::string formatGeneral(long double value);
+
+}  // namespace quarvel

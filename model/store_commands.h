@@ -1,0 +1,18 @@
+#pragma once
+// Commands that reshape the model store as a whole.
+
+#include "model/model_store.h"
+
+namespace quarvel {
+
+/// Update: gives the Rho TE and Phase TE tables the shape the counts require (ndy columns,
+/// nfreq+1 rows) and writes their header cells. Does nothing unless MeshLoaded is set.
+/// A count that does not convert throws before any table changes.
+void updateResultTables(ModelStore& store);
+
+/// Configuration OK: converts Edit1..Edit4 (all four before any change), then resizes and
+/// relabels the period, thickness, width, resistivity and result tables. Data cells inside
+/// the new sizes keep their texts, cells a larger size adds are empty.
+void applyCounts(ModelStore& store);
+
+}  // namespace quarvel

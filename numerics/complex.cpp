@@ -1,0 +1,7 @@
+#include "numerics/complex.h"
+
+namespace quarvel {
+
+complex cmake(long double re, long double im) { return complex{re, im}; }
+
+}  // namespace quarvel

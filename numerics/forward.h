@@ -1,0 +1,42 @@
+#pragma once
+// Forward response of a whole model: every period, every interior surface node.
+
+#include <functional>
+
+#include "numerics/arrays.h"
+
+namespace quarvel {
+
+/// A mesh with its resistivities, as numbers (SI units, indices from 1).
+struct MeshModel {
+  int ndz = 0;       ///< number of cell rows
+  int ndy = 0;       ///< number of cell columns
+  int lvatm = 0;     ///< number of air rows at the top; node row lvatm is the ground surface
+  DArray dzM;        ///< row heights dz[1..ndz], m, top row first
+  DArray dyM;        ///< column widths dy[1..ndy], m, left column first
+  DDArray rhoOhmM;   ///< resistivity rho[i][j], ohm-m; rows 0..ndz, columns 0..ndy+1
+};
+
+/// How the linear system of each period is solved.
+enum class SolverKind {
+  Dense,   ///< dense LU of the real-embedded system (the reference)
+  Banded,  ///< band LU of the complex system
+};
+
+/// Refuses, with a message naming the offending count, cell or period, a model that cannot
+/// be solved: ndz < 4 or ndy < 4, lvatm outside 1..ndz-4, a row height, column width,
+/// resistivity (rows 1..ndz, columns 1..ndy+1) or period (1..nfreq) that is zero, negative
+/// or not finite, or a negative nfreq. Throws ModelCheckError.
+void checkMeshModel(const MeshModel& model, const DArray& periodS, int nfreq);
+
+/// Receives the results of period k (1-based): rhoa[c] in ohm-m and phase[c] in degrees
+/// for node columns c = 1..ndy-1.
+using PeriodCallback = std::function<void(int k, const DArray& rhoa, const DArray& phase)>;
+
+/// Checks the model, then computes periods 1..nfreq and hands each one's results to
+/// `onPeriod` on the calling thread, in period order. An error in any period ends the
+/// whole computation with that error.
+void computeResponses(const MeshModel& model, const DArray& periodS, int nfreq,
+                      SolverKind solver, const PeriodCallback& onPeriod);
+
+}  // namespace quarvel

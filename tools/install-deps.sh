@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quarvel needs to build, test and run, when they are missing.
+# Safe to run again: it does nothing when everything is there.
+set -euo pipefail
+
+packages=(
+  g++ make cmake
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev   # Qt Widgets and Charts (Charts needs OpenGL)
+  fonts-liberation2                              # Liberation Serif stands in for Times New Roman
+  xvfb xauth                                     # headless window for screenshots
+  libgtest-dev libbenchmark-dev                  # tests and benchmarks
+  time                                           # /usr/bin/time -v for peak memory
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
