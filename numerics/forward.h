@@ -9,12 +9,12 @@ namespace quarvel {
 
 /// A mesh with its resistivities, as numbers (SI units, indices from 1).
 struct MeshModel {
-  int ndz = 0;       ///< number of cell rows
-  int ndy = 0;       ///< number of cell columns
-  int lvatm = 0;     ///< number of air rows at the top; node row lvatm is the ground surface
-  DArray dzM;        ///< row heights dz[1..ndz], m, top row first
-  DArray dyM;        ///< column widths dy[1..ndy], m, left column first
-  DDArray rhoOhmM;   ///< resistivity rho[i][j], ohm-m; rows 0..ndz, columns 0..ndy+1
+  int ndz = 0;      ///< number of cell rows
+  int ndy = 0;      ///< number of cell columns
+  int lvatm = 0;    ///< number of air rows at the top; node row lvatm is the ground surface
+  DArray dzM;       ///< row heights dz[1..ndz], m, top row first
+  DArray dyM;       ///< column widths dy[1..ndy], m, left column first
+  DDArray rhoOhmM;  ///< resistivity rho[i][j], ohm-m; rows 0..ndz, columns 0..ndy+1
 };
 
 /// How the linear system of each period is solved.
@@ -36,7 +36,7 @@ using PeriodCallback = std::function<void(int k, const DArray& rhoa, const DArra
 /// Checks the model, then computes periods 1..nfreq and hands each one's results to
 /// `onPeriod` on the calling thread, in period order. An error in any period ends the
 /// whole computation with that error.
-void computeResponses(const MeshModel& model, const DArray& periodS, int nfreq,
-                      SolverKind solver, const PeriodCallback& onPeriod);
+void computeResponses(const MeshModel& model, const DArray& periodS, int nfreq, SolverKind solver,
+                      const PeriodCallback& onPeriod);
 
 }  // namespace quarvel
