@@ -20,4 +20,11 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Counts, table sizes or sites that cannot describe a model or do not fit each other
+/// (a negative count, lvatm above ndz, too many sites, a table smaller than its count).
+class ModelError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 }  // namespace quarvel

@@ -1,0 +1,77 @@
+#include "model/curve_file.h"
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "model/errors.h"
+#include "model/text_reader.h"
+
+namespace quarvel {
+
+namespace {
+
+// Smallest magnitude that rounds to infinity in single precision.
+const long double FloatOverflow =
+    std::ldexp(1.0L - std::ldexp(1.0L, -std::numeric_limits<float>::digits - 1),
+               std::numeric_limits<float>::max_exponent);
+
+// One value of a pair rounded to single precision; it must be positive and finite there,
+// since its logarithm is taken.
+double pairValue(long double value, const char* name, TextReader& reader) {
+  if (std::fabs(value) >= FloatOverflow)
+    reader.fail(reader.lastTokenLine(), std::string(name) + " is too large for single precision");
+  const float rounded = static_cast<float>(value);
+  if (!(rounded > 0.0f))
+    reader.fail(reader.lastTokenLine(), std::string(name) + " is not positive in single precision");
+  return static_cast<double>(rounded);
+}
+
+}  // namespace
+
+CurveFileData readCurves(std::istream& in, const std::string& sourceName) {
+  TextReader reader(in, sourceName);
+  CurveFileData data;
+  data.declaredSites = reader.readCount([] { return std::string("number of sites"); });
+  reader.skipRestOfLine();
+
+  // Twelve blocks are read whatever the declared number; the first failure ends the reading
+  // silently, keeping the points read so far.
+  try {
+    for (int k = 1; k <= SoundingChartCount; ++k) {
+      CurveBlock& block = data.blocks[static_cast<std::size_t>(k - 1)];
+      const std::string blockName = "block " + std::to_string(k);
+      const std::int32_t pairs =
+          reader.readCount([&] { return blockName + ", number of periods"; });
+      reader.skipRestOfLine();
+      std::string name = reader.readLine();
+      for (int i = 1; i <= pairs; ++i) {
+        const std::string pairName = blockName + ", pair " + std::to_string(i);
+        const long double periodS = reader.readReal([&] { return pairName + ", period"; });
+        const double period = pairValue(periodS, (pairName + ", period").c_str(), reader);
+        const long double rhoOhmM = reader.readReal([&] { return pairName + ", resistivity"; });
+        const double rho = pairValue(rhoOhmM, (pairName + ", resistivity").c_str(), reader);
+        reader.skipRestOfLine();
+        block.points.push_back({std::log10(period), std::log10(rho)});
+      }
+      block.title = std::move(name);
+      block.titleSet = true;
+    }
+  } catch (const FileError& error) {
+    data.stoppedAt = error.what();
+  }
+  return data;
+}
+
+CurveFileData readCurveFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error))
+    throw FileError("File not found: " + path + " is a folder, not a file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw FileError("File not found: " + path);
+  return readCurves(in, path);
+}
+
+}  // namespace quarvel
