@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "model/errors.h"
+#include "model/text_reader.h"
+
+namespace quarvel {
+namespace {
+
+std::string what() {
+  return "value";
+}
+
+TEST(TextReader, TokensLinesAndLineEnds) {
+  // LF, CR LF and a lone CR each end one line; tabs and control characters are blanks.
+  std::istringstream in(
+      "a b\n\tc\r\nd\re\x01\x1f"
+      "f\n\n  g");
+  TextReader reader(in, "x");
+  const struct {
+    const char* text;
+    int line;
+  } expected[] = {{"a", 1}, {"b", 1}, {"c", 2}, {"d", 3}, {"e", 4}, {"f", 4}, {"g", 6}};
+  for (const auto& e : expected) {
+    const TextToken token = reader.nextToken();
+    EXPECT_EQ(token.text, e.text);
+    EXPECT_EQ(token.line, e.line) << e.text;
+  }
+  const TextToken end = reader.nextToken();
+  EXPECT_TRUE(end.atEnd);
+  EXPECT_EQ(end.line, 6);
+}
+
+TEST(TextReader, RecordEndsDiscardTheRestOfTheLine) {
+  std::istringstream in("1 2 junk words\r\n3\r4 5\n6");
+  TextReader reader(in, "x");
+  EXPECT_EQ(reader.readCount(what), 1);
+  reader.skipRestOfLine();
+  EXPECT_EQ(reader.readCount(what), 3);
+  reader.skipRestOfLine();
+  EXPECT_EQ(reader.readCount(what), 4);
+  reader.skipRestOfLine();
+  EXPECT_EQ(reader.readCount(what), 6);
+  reader.skipRestOfLine();
+  reader.skipRestOfLine();  // at the end: nothing happens
+  EXPECT_EQ(reader.readCount(what), 0);
+}
+
+TEST(TextReader, NameLinesKeepTheirBlanks) {
+  std::istringstream in("3\n  MT 03\t \r\n\nlast");
+  TextReader reader(in, "x");
+  EXPECT_EQ(reader.readCount(what), 3);
+  reader.skipRestOfLine();
+  EXPECT_EQ(reader.readLine(), "  MT 03\t ");
+  EXPECT_EQ(reader.readLine(), "");
+  EXPECT_EQ(reader.readLine(), "last");
+  EXPECT_EQ(reader.readLine(), "");  // end of the file
+  EXPECT_EQ(reader.line(), 4);
+}
+
+TEST(TextReader, CtrlZEndsTheFile) {
+  std::istringstream tokens(
+      "7 8\x1a"
+      "9\n10");
+  TextReader reader(tokens, "x");
+  EXPECT_EQ(reader.readCount(what), 7);
+  EXPECT_EQ(reader.readCount(what), 8);
+  EXPECT_TRUE(reader.nextToken().atEnd);
+  EXPECT_EQ(reader.readCount(what), 0);
+
+  std::istringstream name(
+      "ab\x1a"
+      "cd\nef");
+  TextReader nameReader(name, "x");
+  EXPECT_EQ(nameReader.readLine(), "ab");
+  EXPECT_EQ(nameReader.readLine(), "");
+}
+
+TEST(TextReader, EndOfFileForCountsAndReals) {
+  // A count at the end is 0; a real only when a line end came before the end.
+  {
+    std::istringstream in("5");
+    TextReader reader(in, "x");
+    EXPECT_EQ(reader.readCount(what), 5);
+    EXPECT_EQ(reader.readCount(what), 0);
+    EXPECT_EQ(reader.readCount(what), 0);
+  }
+  {
+    std::istringstream in("5\n\n");
+    TextReader reader(in, "x");
+    EXPECT_EQ(reader.readReal(what), 5);
+    reader.skipRestOfLine();
+    EXPECT_EQ(reader.readReal(what), 0);  // the blank line at the end
+    EXPECT_THROW(reader.readReal(what), FileError);
+  }
+  {
+    std::istringstream in("5\n");
+    TextReader reader(in, "x");
+    EXPECT_EQ(reader.readReal(what), 5);
+    reader.skipRestOfLine();
+    try {
+      reader.readReal([] { return std::string("elevation"); });
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& error) {
+      EXPECT_STREQ(error.what(), "Invalid input: line 2, elevation: the file ends early (file x)");
+    }
+  }
+}
+
+TEST(TextReader, BadTokensNameLineAndValue) {
+  std::istringstream in("1\n\n  2 x3 2.5");
+  TextReader reader(in, "m.msh");
+  EXPECT_EQ(reader.readCount(what), 1);
+  EXPECT_EQ(reader.readCount(what), 2);
+  try {
+    reader.readReal([] { return std::string("period 3"); });
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_STREQ(error.what(), "Invalid input: line 3, period 3: \"x3\" (file m.msh)");
+  }
+  try {
+    reader.readCount([] { return std::string("site count"); });
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_STREQ(error.what(), "Invalid input: line 3, site count: \"2.5\" (file m.msh)");
+  }
+}
+
+}  // namespace
+}  // namespace quarvel
