@@ -1,0 +1,203 @@
+// Whole-model computation: refusals with their messages, the solver choice, the period
+// loop, the fault guard, and the example model against its golden results.
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <sstream>
+
+#include "golden.h"
+#include "mesh_fixtures.h"
+#include "numerics/errors.h"
+#include "numerics/forward.h"
+#include "numerics/fp_fault.h"
+#include "numerics/oned.h"
+#include "numerics/response.h"
+
+namespace quarvel {
+namespace {
+
+MeshModel smallMesh() {
+  return test::uniformMesh({300, 100, 20, 30, 60, 120, 240}, {200, 200, 200, 200, 200}, 2, 50);
+}
+
+DArray periods(std::initializer_list<long double> values) {
+  DArray p(values.size() + 1);
+  std::size_t k = 1;
+  for (long double v : values) p[k++] = v;
+  return p;
+}
+
+TEST(CheckMeshModel, RefusesWithAMessageNamingTheValue) {
+  const long double inf = std::numeric_limits<long double>::infinity();
+  struct Row {
+    const char* name;
+    std::function<void(MeshModel&, DArray&, int&)> spoil;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"negative period count", [](MeshModel&, DArray&, int& n) { n = -1; },
+       "The number of periods (nfreq) is -1: it must not be negative"},
+      {"three rows", [](MeshModel& m, DArray&, int&) { m.ndz = 3; },
+       "The number of cell rows (ndz) is 3: at least 4 are needed"},
+      {"three columns", [](MeshModel& m, DArray&, int&) { m.ndy = 3; },
+       "The number of cell columns (ndy) is 3: at least 4 are needed"},
+      {"no air row", [](MeshModel& m, DArray&, int&) { m.lvatm = 0; },
+       "The number of air rows (lvatm) is 0: it must lie between 1 and 3 (ndz - 4) for 7 cell "
+       "rows"},
+      {"air row too deep", [](MeshModel& m, DArray&, int&) { m.lvatm = 4; },
+       "The number of air rows (lvatm) is 4: it must lie between 1 and 3 (ndz - 4) for 7 cell "
+       "rows"},
+      {"zero row height", [](MeshModel& m, DArray&, int&) { m.dzM[4] = 0; },
+       "Height of row 4 is 0 m: every row height must be positive"},
+      {"negative column width", [](MeshModel& m, DArray&, int&) { m.dyM[2] = -600; },
+       "Width of column 2 is -600 m: every column width must be positive"},
+      {"negative resistivity", [](MeshModel& m, DArray&, int&) { m.rhoOhmM[6][3] = -5; },
+       "Resistivity of row 6, column 3 is -5 ohm-m: every resistivity must be positive"},
+      {"zero resistivity in the last column",
+       [](MeshModel& m, DArray&, int&) { m.rhoOhmM[7][6] = 0; },
+       "Resistivity of row 7, column 6 is 0 ohm-m: every resistivity must be positive"},
+      {"infinite resistivity", [inf](MeshModel& m, DArray&, int&) { m.rhoOhmM[1][1] = inf; },
+       "Resistivity of row 1, column 1 is Inf ohm-m: every resistivity must be a finite positive "
+       "number"},
+      {"zero period", [](MeshModel&, DArray& p, int&) { p[2] = 0; },
+       "Period 2 is 0 s: every period must be positive"},
+      {"negative period", [](MeshModel&, DArray& p, int&) { p[1] = -0.5L; },
+       "Period 1 is -0.5 s: every period must be positive"},
+      {"arrays shorter than the counts", [](MeshModel& m, DArray&, int&) { m.dyM.setLength(3); },
+       "The model's arrays are smaller than its counts (ndz 7, ndy 5, nfreq 2)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MeshModel m = smallMesh();
+    DArray p = periods({1, 10});
+    int nfreq = 2;
+    ASSERT_NO_THROW(checkMeshModel(m, p, nfreq));
+    row.spoil(m, p, nfreq);
+    try {
+      checkMeshModel(m, p, nfreq);
+      ADD_FAILURE() << "accepted";
+    } catch (const ModelCheckError& error) {
+      EXPECT_STREQ(error.what(), row.message);
+    }
+    // computeResponses refuses the same model before any numerics.
+    EXPECT_THROW(computeResponses(m, p, nfreq, SolverKind::Dense, nullptr), ModelCheckError);
+  }
+}
+
+TEST(ComputeResponses, RunsThePeriodsInOrderLikePeriodResponse) {
+  const MeshModel m = smallMesh();
+  const DArray p = periods({0.1L, 1, 10});
+  std::vector<int> seen;
+  std::vector<DArray> rhoas, phases;
+  computeResponses(m, p, 3, SolverKind::Dense, [&](int k, const DArray& rhoa, const DArray& phase) {
+    seen.push_back(k);
+    rhoas.push_back(rhoa);
+    phases.push_back(phase);
+  });
+  ASSERT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  MeshModel copy = m;
+  CCArray E;
+  setLength(E, 8, 7);
+  for (int k = 1; k <= 3; ++k) {
+    DArray rhoa, phase;
+    PeriodResponse(p[k], copy.rhoOhmM, copy.dyM, copy.dzM, 7, 5, 2, E, rhoa, phase);
+    ASSERT_EQ(rhoas[k - 1].length(), 5u);
+    for (int c = 1; c <= 4; ++c) {
+      EXPECT_EQ(rhoas[k - 1][c], rhoa[c]);
+      EXPECT_EQ(phases[k - 1][c], phase[c]);
+      EXPECT_TRUE(std::isfinite(rhoa[c]) && rhoa[c] > 0);
+    }
+  }
+  int calls = 0;
+  computeResponses(m, p, 0, SolverKind::Dense, [&](int, const DArray&, const DArray&) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(ComputeResponses, BandedSolverIsRefusedForNow) {
+  const MeshModel m = smallMesh();
+  try {
+    computeResponses(m, periods({1}), 1, SolverKind::Banded, nullptr);
+    ADD_FAILURE() << "accepted";
+  } catch (const NumericsError& error) {
+    EXPECT_STREQ(error.what(), "The banded solver is not available yet: use the dense solver");
+  }
+}
+
+TEST(FpFaultScope, ClearsOnEntryAndGivesTheCallersFlagsBack) {
+  std::feraiseexcept(FE_DIVBYZERO);
+  {
+    FpFaultScope scope;
+    EXPECT_NO_THROW(scope.check());  // a fault of the caller is not this routine's
+    DArray rho(2), depth(2);
+    rho[1] = 100;
+    complex k10{0, 0};
+    CArray k1, arg, aex, rz, coa;
+    EXPECT_NO_THROW(oned(1e-6L, 1e-13L, rho, depth, 1, k10, k1, arg, aex, rz, coa));
+  }
+  EXPECT_TRUE(std::fetestexcept(FE_DIVBYZERO));
+  clearFpFaults();
+  // A routine's fault surfaces even though an inner routine opened its own scope.
+  FpFaultScope outer;
+  volatile long double zero = 0;
+  volatile long double q = 1 / zero;
+  (void)q;
+  {
+    FpFaultScope inner;
+    EXPECT_NO_THROW(inner.check());
+  }
+  try {
+    outer.check();
+    ADD_FAILURE() << "no fault";
+  } catch (const FloatingPointError& error) {
+    EXPECT_STREQ(error.what(), "Division by zero");
+  }
+  clearFpFaults();
+}
+
+// The example model on three of its periods, against the results of all 13 at 21
+// significant digits. The same code on x86-64 reproduces them to the bit; the tolerance of
+// 1e-15 relative leaves room for a libm whose last bits of expl or cosl differ, and still
+// catches any change in the formulas or the pivoting.
+TEST(ComputeResponses, ExampleModelMatchesItsGoldenResults) {
+  const MeshModel m = test::exampleMesh();
+  const DArray all = test::examplePeriods();
+  const std::string name = "example_response.txt";
+  if (test::regeneratingGolden()) {
+    std::vector<std::string> lines{"# period_s node rhoa_ohm_m phase_deg"};
+    computeResponses(
+        m, all, 13, SolverKind::Dense, [&](int k, const DArray& rhoa, const DArray& phase) {
+          for (int c = 1; c <= 19; ++c)
+            lines.push_back(test::fullDigits(all[k]) + " " + std::to_string(c + 1) + " " +
+                            test::fullDigits(rhoa[c]) + " " + test::fullDigits(phase[c]));
+        });
+    test::writeLines(test::goldenPath(name), lines);
+    return;
+  }
+  const std::vector<std::string> golden = test::readLines(test::goldenPath(name));
+  ASSERT_EQ(golden.size(), 1u + 13 * 19);
+  const int picked[] = {1, 7, 13};
+  DArray p(4);
+  for (int i = 0; i < 3; ++i) p[i + 1] = all[picked[i]];
+  computeResponses(m, p, 3, SolverKind::Dense, [&](int k, const DArray& rhoa, const DArray& phase) {
+    const int period = picked[k - 1];
+    for (int c = 1; c <= 19; ++c) {
+      std::istringstream line(golden[static_cast<std::size_t>(1 + (period - 1) * 19 + c - 1)]);
+      long double t, wantRhoa, wantPhase;
+      int node;
+      line >> t >> node >> wantRhoa >> wantPhase;
+      SCOPED_TRACE("period " + std::to_string(period) + ", node " + std::to_string(node));
+      ASSERT_EQ(node, c + 1);
+      ASSERT_EQ(t, all[period]);
+      EXPECT_LE(std::fabs(rhoa[c] - wantRhoa), 1e-15L * wantRhoa) << test::fullDigits(rhoa[c]);
+      EXPECT_LE(std::fabs(phase[c] - wantPhase), 1e-15L * std::fabs(wantPhase))
+          << test::fullDigits(phase[c]);
+    }
+  });
+}
+
+}  // namespace
+}  // namespace quarvel
