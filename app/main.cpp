@@ -1,0 +1,11 @@
+// Quarvel: the program's start. It takes no command-line arguments and keeps no settings.
+
+#include "ui/application.h"
+#include "ui/main_window.h"
+
+int main(int argc, char** argv) {
+  quarvel::QuarvelApplication app(argc, argv);
+  quarvel::TForm1 Form1;
+  Form1.show();
+  return quarvel::QuarvelApplication::exec();
+}

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the screenshot driver, runs it on a virtual X display and saves a PNG of every tab
+# of the window into screenshots/ (the example model and curve file loaded and calculated).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${QUARVEL_BUILD_DIR:-build/screenshots}
+cmake -S . -B "$build_dir" -DQUARVEL_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build_dir" -j2 --target quarvel_screenshots
+
+mkdir -p screenshots
+xvfb-run -a -s "-screen 0 1400x900x24" \
+  "$build_dir/tests/ui/quarvel_screenshots" screenshots examples

@@ -1,0 +1,75 @@
+#include "ui/error_box.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThread>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+namespace quarvel {
+
+namespace {
+
+ErrorBoxHook& hookSlot() {
+  static ErrorBoxHook hook;
+  return hook;
+}
+
+ErrorBoxChoice showMessageBox(const QString& text) {
+  const auto button =
+      QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Quarvel"), text,
+                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+  return button == QMessageBox::Cancel ? ErrorBoxChoice::Kill : ErrorBoxChoice::Ignore;
+}
+
+// Cancel in the box: leave every running event loop with a failure code, or end the
+// process at once when no event loop runs yet (an error while the window is being built).
+void endProgram() {
+  if (QThread::currentThread()->loopLevel() > 0) {
+    QCoreApplication::exit(EXIT_FAILURE);
+  } else {
+    std::exit(EXIT_FAILURE);
+  }
+}
+
+}  // namespace
+
+QString errorBoxText(const QString& message) {
+  QString text = message;
+  if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+  text += QStringLiteral(
+      "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+  return text;
+}
+
+ErrorBoxHook setErrorBoxHook(ErrorBoxHook hook) {
+  ErrorBoxHook previous = std::move(hookSlot());
+  hookSlot() = std::move(hook);
+  return previous;
+}
+
+void showErrorBox(const QString& message) {
+  const QString text = errorBoxText(message);
+  const ErrorBoxChoice choice = hookSlot() ? hookSlot()(text) : showMessageBox(text);
+  if (choice == ErrorBoxChoice::Kill) endProgram();
+}
+
+void showCurrentException() noexcept {
+  try {
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      showErrorBox(QStringLiteral("Out of memory"));
+    } catch (const std::exception& error) {
+      showErrorBox(QString::fromStdString(error.what()));
+    } catch (...) {
+      showErrorBox(QStringLiteral("Unknown error"));
+    }
+  } catch (...) {
+    // The box itself failed (no memory left to show it): nothing more can be reported.
+  }
+}
+
+}  // namespace quarvel
