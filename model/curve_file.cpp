@@ -20,12 +20,12 @@ const long double FloatOverflow =
 
 // One value of a pair rounded to single precision; it must be positive and finite there,
 // since its logarithm is taken.
-double pairValue(long double value, const char* name, TextReader& reader) {
+double pairValue(long double value, const std::string& name, TextReader& reader) {
   if (std::fabs(value) >= FloatOverflow)
-    reader.fail(reader.lastTokenLine(), std::string(name) + " is too large for single precision");
+    reader.fail(reader.lastTokenLine(), name + " is too large for single precision");
   const float rounded = static_cast<float>(value);
   if (!(rounded > 0.0f))
-    reader.fail(reader.lastTokenLine(), std::string(name) + " is not positive in single precision");
+    reader.fail(reader.lastTokenLine(), name + " is not positive in single precision");
   return static_cast<double>(rounded);
 }
 
@@ -49,12 +49,13 @@ CurveFileData readCurves(std::istream& in, const std::string& sourceName) {
       std::string name = reader.readLine();
       for (int i = 1; i <= pairs; ++i) {
         const std::string pairName = blockName + ", pair " + std::to_string(i);
-        const long double periodS = reader.readReal([&] { return pairName + ", period"; });
-        const double period = pairValue(periodS, (pairName + ", period").c_str(), reader);
-        const long double rhoOhmM = reader.readReal([&] { return pairName + ", resistivity"; });
-        const double rho = pairValue(rhoOhmM, (pairName + ", resistivity").c_str(), reader);
+        const std::string periodName = pairName + ", period";
+        const std::string rhoName = pairName + ", resistivity";
+        const double periodS =
+            pairValue(reader.readReal([&] { return periodName; }), periodName, reader);
+        const double rhoOhmM = pairValue(reader.readReal([&] { return rhoName; }), rhoName, reader);
         reader.skipRestOfLine();
-        block.points.push_back({std::log10(period), std::log10(rho)});
+        block.points.push_back({std::log10(periodS), std::log10(rhoOhmM)});
       }
       block.title = std::move(name);
       block.titleSet = true;
