@@ -181,6 +181,7 @@ TEST(NumberText, IndependentOfTheLocale) {
   EXPECT_THROW(textToFloat("21,5443"), ConversionError);
   EXPECT_EQ(formatExp(21.5443L, 6, 3), "2.15E+001");
   EXPECT_EQ(formatFixed(59.26L, 6, 1), "  59.3");
+  EXPECT_EQ(formatGeneral(0.8L), "0.8");  // the elevation box after loading the example
   std::setlocale(LC_ALL, previous.c_str());
 }
 
