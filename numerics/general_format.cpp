@@ -1,7 +1,7 @@
 #include "numerics/general_format.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -13,9 +13,11 @@ std::string formatGeneral(long double value) {
   if (value == 0) return "0";
 
   // Round to 15 significant digits once; the digits and the exponent come from that text.
+  // std::to_chars, unlike printf, ignores the user's locale (no decimal comma).
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.14Le", value);
-  std::string_view text(buffer);
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
   const bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
   const std::size_t ePos = text.find('e');
