@@ -37,6 +37,9 @@ struct Stack {
     j = 1;
     for (long double d : bottoms) depth[j++] = d;
     oned(wmu, weps, rho, depth, n, k10, k1, arg, aex, rz, coa);
+    // onedz grows rz, k1 and coa to n+2 elements: do it now, so that references into them
+    // stay valid across calls of at().
+    at(0);
   }
   complex at(long double z) { return onedz(depth, n, k10, z, arg, aex, rz, k1, coa); }
 };
@@ -162,9 +165,14 @@ TEST(Oned, LayerBeyondOneHundredSkinDepthsCutsOffEverythingBelow) {
 }
 
 TEST(Oned, ResizesItsArrays) {
+  DArray rho(2), depth(1);
+  rho[1] = 200;
+  complex k10{0, 0};
+  CArray k1, arg, aex, rz, coa;
+  oned(Wmu100, Weps100, rho, depth, 1, k10, k1, arg, aex, rz, coa);
+  EXPECT_EQ(depth.length(), 2u);
+  EXPECT_EQ(k1.length(), 2u);
   Stack s({200, 50}, {100});
-  EXPECT_EQ(s.k1.length(), 3u);
-  s.at(10);
   EXPECT_EQ(s.rz.length(), 4u);
   EXPECT_EQ(s.k1.length(), 4u);
   EXPECT_EQ(s.coa.length(), 4u);
