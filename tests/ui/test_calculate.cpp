@@ -1,0 +1,186 @@
+// Calculate: result tables, progress bar, computed curves, and the errors that stop it.
+
+#include <QLineSeries>
+#include <QProgressBar>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <cmath>
+#include <vector>
+
+#include "model/calc_input.h"
+#include "model/number_text.h"
+#include "numerics/forward.h"
+#include "window_driver.h"
+
+using namespace quarvel;
+using namespace quarvel::test;
+
+namespace {
+
+// Results of the numerical core for a model, period by period: [k][c].
+struct Reference {
+  std::vector<std::vector<long double>> rhoa;
+  std::vector<std::vector<long double>> phase;
+};
+
+Reference computeReference(const ModelStore& store) {
+  const CalcModel model = readCalcModel(store);
+  Reference ref;
+  ref.rhoa.resize(static_cast<std::size_t>(model.nfreq) + 1);
+  ref.phase.resize(static_cast<std::size_t>(model.nfreq) + 1);
+  computeResponses(
+      model.mesh, model.periodS, model.nfreq, SolverKind::Dense,
+      [&](int k, const DArray& rhoa, const DArray& phase) {
+        for (int c = 0; c < model.mesh.ndy; ++c) {
+          ref.rhoa[static_cast<std::size_t>(k)].push_back(rhoa[static_cast<std::size_t>(c)]);
+          ref.phase[static_cast<std::size_t>(k)].push_back(phase[static_cast<std::size_t>(c)]);
+        }
+      });
+  return ref;
+}
+
+QString fixed61(long double value) {
+  return QString::fromStdString(formatFixed(value, 6, 1));
+}
+
+// Shrinks the example to its first three periods through the Configuration panel.
+void keepThreePeriods(TForm1& form) {
+  form.Button5->click();
+  form.Edit1->setText(QStringLiteral("3"));
+  form.Button6->click();
+}
+
+}  // namespace
+
+class TestCalculate : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void doesNothingWithoutAModel() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    const ModelStore before = form->store();
+    int barChanges = 0;
+    connect(form->ProgressBar1, &QProgressBar::valueChanged, [&barChanges] { ++barChanges; });
+    form->Button1->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QVERIFY(form->store() == before);
+    QCOMPARE(barChanges, 0);
+    QVERIFY(!form->ProgressBar1->isVisible());
+  }
+
+  void fillsBothTablesAndTheSiteCurves() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    loadExampleCurves(*form);
+    const Reference ref = computeReference(form->store());
+    const DArray periods = readCalcModel(form->store()).periodS;
+
+    form->Button1->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QVERIFY(!form->ProgressBar1->isVisible());
+    for (int k = 1; k <= 13; ++k)
+      for (int c = 1; c <= 19; ++c) {
+        const auto kk = static_cast<std::size_t>(k);
+        const auto cc = static_cast<std::size_t>(c);
+        QCOMPARE(form->StringGrid5->cellText(c, k), fixed61(ref.rhoa[kk][cc]));
+        QCOMPARE(form->StringGrid10->cellText(c, k), fixed61(ref.phase[kk][cc]));
+      }
+    QCOMPARE(form->StringGrid5->cellText(0, 13), QStringLiteral("13"));
+    QCOMPARE(form->StringGrid5->cellText(19, 0), QStringLiteral("20"));
+
+    // Site m stands at node p and plots table column p - 1, from the unrounded values.
+    const int nodes[] = {4, 8, 11, 15, 18};
+    for (int m = 1; m <= 5; ++m) {
+      const QList<QPointF> points = form->computedSeries(m)->points();
+      QCOMPARE(points.size(), 13);
+      for (int k = 1; k <= 13; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        const long double rhoa = ref.rhoa[kk][static_cast<std::size_t>(nodes[m - 1] - 1)];
+        QCOMPARE(points[k - 1].x(), static_cast<double>(std::log10(periods[kk])));
+        QCOMPARE(points[k - 1].y(), static_cast<double>(std::log10(rhoa)));
+      }
+      // Observed points, visibility and titles stay as the curve file left them.
+      QCOMPARE(form->observedSeries(m)->count(), 13);
+      QVERIFY(!form->soundingChart(m)->isHidden());
+    }
+    for (int m = 6; m <= 12; ++m) QCOMPARE(form->computedSeries(m)->count(), 0);
+
+    // The Phase TE tab shows its table.
+    form->PageControl1->setCurrentWidget(form->TabSheet5);
+    QVERIFY(form->StringGrid10->isVisible());
+  }
+
+  void progressMovesWithEveryPeriod() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    keepThreePeriods(*form);
+    form->Edit16->setText(QStringLiteral("3"));
+    form->computedSeries(4)->append(0.0, 1.0);
+
+    QList<int> shown;
+    connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
+      if (form->ProgressBar1->isVisible()) shown.append(value);
+    });
+    form->Button1->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(shown, QList<int>({33, 67, 100}));
+    QVERIFY(!form->ProgressBar1->isVisible());
+    QCOMPARE(form->StringGrid5->model()->rowCount(), 3);
+    QVERIFY(!form->StringGrid5->cellText(19, 3).isEmpty());
+    for (int m = 1; m <= 3; ++m) QCOMPARE(form->computedSeries(m)->count(), 3);
+    // Charts without a site keep what they showed.
+    QCOMPARE(form->computedSeries(4)->count(), 1);
+    QCOMPARE(form->computedSeries(5)->count(), 0);
+  }
+
+  void stopsAtAWordInAResistivityCell() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    QVERIFY(typeIntoCell(form->StringGrid3, 5, 9, QStringLiteral("abc")));
+    form->Button1->click();
+    QCOMPARE(boxes.texts(),
+             QStringList{boxText("\"abc\" is an invalid float (resistivity, row 9, column 5).")});
+    QCOMPARE(form->StringGrid5->cellText(1, 1), QString());
+    QVERIFY(!form->ProgressBar1->isVisible());
+  }
+
+  void refusesASiteWithoutResults_data() {
+    QTest::addColumn<QString>("position");
+    QTest::newRow("node 1, the left edge") << QStringLiteral("1");
+    QTest::newRow("node 21, the right edge") << QStringLiteral("21");
+  }
+  void refusesASiteWithoutResults() {
+    QFETCH(QString, position);
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    QVERIFY(typeIntoCell(form->StringGrid6, 1, 2, position));
+    int barChanges = 0;
+    connect(form->ProgressBar1, &QProgressBar::valueChanged, [&barChanges] { ++barChanges; });
+    form->Button1->click();
+    QCOMPARE(boxes.texts().size(), 1);
+    const QString& text = boxes.texts().front();
+    QVERIFY2(text.contains("row 2") && text.contains("node " + position), qPrintable(text));
+    QCOMPARE(barChanges, 0);
+    QCOMPARE(form->StringGrid5->cellText(1, 1), QString());
+  }
+
+  void stopsAtAnEmptyCellAfterMoreRows() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    form->Button5->click();
+    form->Edit2->setText(QStringLiteral("21"));
+    form->Button6->click();
+    form->Button1->click();
+    QCOMPARE(boxes.texts(),
+             QStringList{boxText("\"\" is an invalid float (row thickness, row 21).")});
+  }
+};
+
+QUARVEL_WINDOW_TEST_MAIN(TestCalculate)
+#include "test_calculate.moc"

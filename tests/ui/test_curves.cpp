@@ -1,0 +1,169 @@
+// The Curves TE tab: curve files into the twelve charts, and Adjust.
+
+#include <QFile>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "window_driver.h"
+
+using namespace quarvel;
+using namespace quarvel::test;
+
+namespace {
+
+struct Range {
+  double lower;
+  double upper;
+  bool operator==(const Range&) const = default;
+};
+
+Range range(QChartView* view, Qt::Orientation orientation) {
+  const QValueAxis* axis = chartAxis(view, orientation);
+  return {axis->min(), axis->max()};
+}
+
+QString writeFile(const QTemporaryDir& dir, const char* name, const QByteArray& content) {
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qWarning("cannot write %s", qPrintable(path));
+  file.write(content);
+  return path;
+}
+
+}  // namespace
+
+class TestCurves : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void exampleFileFillsFiveCharts() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    QCOMPARE(form->FileNameEdit2->filter(), QStringLiteral("*.crv"));
+    loadExampleCurves(*form);
+    QCOMPARE(boxes.texts(), QStringList());
+    const QStringList names = {"MT03\t", "MT01\t", "MT07\t", "MT12\t", "MT21\t"};
+    for (int k = 1; k <= 12; ++k) {
+      QChartView* chart = form->soundingChart(k);
+      if (k <= 5) {
+        QVERIFY(!chart->isHidden());
+        QCOMPARE(chart->chart()->title(), names[k - 1]);
+        QCOMPARE(form->observedSeries(k)->count(), 13);
+      } else {
+        QVERIFY(chart->isHidden());
+        QCOMPARE(chart->chart()->title(), QString());
+        QCOMPARE(form->observedSeries(k)->count(), 0);
+      }
+      QCOMPARE(range(chart, Qt::Horizontal), (Range{-3.0, 3.0}));
+      QCOMPARE(range(chart, Qt::Vertical), (Range{0.0, 3.0}));
+    }
+    const QPointF first = form->observedSeries(1)->at(0);
+    QVERIFY(std::abs(first.x() - -2.0) < 1e-6);
+    QVERIFY(std::abs(first.y() - 1.7731) < 1e-4);
+    QVERIFY(std::abs(form->observedSeries(5)->at(12).x() - 2.0) < 1e-6);
+
+    // A second read appends the same points again.
+    loadExampleCurves(*form);
+    QCOMPARE(form->observedSeries(1)->count(), 26);
+    QCOMPARE(form->observedSeries(1)->at(13), first);
+  }
+
+  void unreadableFileChangesNoChart_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("messageStart");
+    QTest::newRow("missing file") << QByteArray() << QStringLiteral("File not found");
+    QTest::newRow("first token not a count")
+        << QByteArray("five\n13\nMT03\n0.01 10\n") << QStringLiteral("Invalid input");
+  }
+  void unreadableFileChangesNoChart() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, messageStart);
+    QTemporaryDir dir;
+    const QString path = content.isEmpty() ? dir.filePath(QStringLiteral("none.crv"))
+                                           : writeFile(dir, "bad.crv", content);
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleCurves(*form);
+    form->Edit13->setText(QStringLiteral("4"));
+    form->FileNameEdit2->acceptFile(path);
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().front().startsWith(messageStart), qPrintable(boxes.texts().front()));
+    QCOMPARE(form->observedSeries(1)->count(), 13);
+    QCOMPARE(form->soundingChart(1)->chart()->title(), QStringLiteral("MT03\t"));
+    QVERIFY(form->soundingChart(6)->isHidden());
+    QCOMPARE(range(form->soundingChart(1), Qt::Horizontal), (Range{-3.0, 3.0}));
+  }
+
+  void silentStopKeepsWhatWasRead() {
+    QTemporaryDir dir;
+    // Block 2 holds a resistivity of 0 in its third pair.
+    const QString path = writeFile(dir, "stop.crv",
+                                   "3\n2\nA\n0.01 10\n1 100\n3\nB\n0.01 10\n0.1 20\n1 0\n"
+                                   "2\nC\n0.01 10\n1 100\n");
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    form->FileNameEdit2->acceptFile(path);
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(form->observedSeries(1)->count(), 2);
+    QCOMPARE(form->soundingChart(1)->chart()->title(), QStringLiteral("A"));
+    QCOMPARE(form->observedSeries(2)->count(), 2);
+    QCOMPARE(form->soundingChart(2)->chart()->title(), QString());
+    QCOMPARE(form->observedSeries(3)->count(), 0);
+    for (int k = 1; k <= 3; ++k) QVERIFY(!form->soundingChart(k)->isHidden());
+    QVERIFY(form->soundingChart(4)->isHidden());
+    QCOMPARE(range(form->soundingChart(12), Qt::Vertical), (Range{0.0, 3.0}));
+  }
+
+  void adjustSetsEveryChart() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    form->topo->append(-1.0, 0.8);
+    form->topo->append(13.0, 0.8);
+    form->Edit13->setText(QStringLiteral("4"));
+    form->Edit14->setText(QStringLiteral("-1"));
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    QCOMPARE(boxes.texts(), QStringList());
+    for (int k = 1; k <= 12; ++k) {
+      QCOMPARE(range(form->soundingChart(k), Qt::Horizontal), (Range{-3.0, 4.0}));
+      QCOMPARE(range(form->soundingChart(k), Qt::Vertical), (Range{-1.0, 3.0}));
+    }
+    // The section plot's topography line is not the business of this tab.
+    QCOMPARE(form->topo->points(), QList<QPointF>({{-1.0, 0.8}, {13.0, 0.8}}));
+  }
+
+  void adjustStopsAtABadBound_data() {
+    QTest::addColumn<QString>("edit14");
+    QTest::addColumn<QString>("edit15");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("firstHorizontalSet");
+    QTest::newRow("word") << "abc"
+                          << "3.0"
+                          << "\"abc\" is an invalid float (lower bound of log(y axis))." << true;
+    QTest::newRow("lower not below upper")
+        << "3"
+        << "3.0"
+        << "The lower bound of log(y axis) must be below its upper bound." << true;
+  }
+  void adjustStopsAtABadBound() {
+    QFETCH(QString, edit14);
+    QFETCH(QString, edit15);
+    QFETCH(QString, message);
+    QFETCH(bool, firstHorizontalSet);
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleCurves(*form);
+    form->Edit13->setText(QStringLiteral("2"));
+    form->Edit14->setText(edit14);
+    form->Edit15->setText(edit15);
+    form->Button3->click();
+    QCOMPARE(boxes.texts(), QStringList{boxText(message)});
+    QCOMPARE(range(form->soundingChart(1), Qt::Horizontal).upper, firstHorizontalSet ? 2.0 : 3.0);
+    QCOMPARE(range(form->soundingChart(1), Qt::Vertical), (Range{0.0, 3.0}));
+    QCOMPARE(range(form->soundingChart(2), Qt::Horizontal), (Range{-3.0, 3.0}));
+  }
+};
+
+QUARVEL_WINDOW_TEST_MAIN(TestCurves)
+#include "test_curves.moc"

@@ -1,0 +1,96 @@
+#pragma once
+// Shared helpers of the window tests: a fresh window per test, the example files, and a
+// recorder that stands in for the modal error box.
+
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QValueAxis>
+#include <memory>
+
+#include "ui/application.h"
+#include "ui/error_box.h"
+#include "ui/file_name_edit.h"
+#include "ui/main_window.h"
+#include "ui/string_grid.h"
+
+namespace quarvel::test {
+
+/// Path of a file in the repository's examples/ folder.
+inline QString examplePath(const char* name) {
+  return QStringLiteral(QUARVEL_SOURCE_DIR "/examples/") + QString::fromLatin1(name);
+}
+
+/// Replaces the error box while it lives: records every box text and answers OK.
+class ErrorBoxRecorder {
+ public:
+  ErrorBoxRecorder()
+      : previous_(setErrorBoxHook([this](const QString& text) {
+          texts_.append(text);
+          return ErrorBoxChoice::Ignore;
+        })) {}
+  ~ErrorBoxRecorder() { setErrorBoxHook(previous_); }
+  ErrorBoxRecorder(const ErrorBoxRecorder&) = delete;
+  ErrorBoxRecorder& operator=(const ErrorBoxRecorder&) = delete;
+
+  /// Texts of the boxes shown so far.
+  const QStringList& texts() const { return texts_; }
+
+ private:
+  QStringList texts_;
+  ErrorBoxHook previous_;
+};
+
+/// The standard box text for an error message.
+inline QString boxText(const QString& message) {
+  return message +
+         QStringLiteral(
+             "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+}
+
+/// A shown window, agreed to when `agree` is set.
+inline std::unique_ptr<TForm1> openWindow(bool agree = true) {
+  auto form = std::make_unique<TForm1>();
+  form->show();
+  if (!QTest::qWaitForWindowExposed(form.get())) qWarning("window not exposed");
+  if (agree) form->Button10->click();
+  return form;
+}
+
+/// Accepts the example mesh file in the mesh-file box, as the file dialog does.
+inline void loadExampleMesh(TForm1& form) {
+  form.FileNameEdit3->acceptFile(examplePath("example.msh"));
+}
+
+/// Accepts the example curve file in the curve-file box.
+inline void loadExampleCurves(TForm1& form) {
+  form.FileNameEdit2->acceptFile(examplePath("example.crv"));
+}
+
+/// Types `text` into data cell (column, row) of a grid, as an editor commit does.
+inline bool typeIntoCell(StringGridView* grid, int column, int row, const QString& text) {
+  StringGridModel* model = grid->gridModel();
+  return model->setData(model->index(row - 1, column - 1), text, Qt::EditRole);
+}
+
+/// Horizontal (or vertical) value axis of a chart.
+inline QValueAxis* chartAxis(QChartView* view, Qt::Orientation orientation) {
+  return qobject_cast<QValueAxis*>(view->chart()->axes(orientation).value(0));
+}
+
+}  // namespace quarvel::test
+
+/// main() of a window test: headless unless a platform is chosen, with the application
+/// object of the program (its exception catching included).
+#define QUARVEL_WINDOW_TEST_MAIN(TestClass)                                                      \
+  int main(int argc, char** argv) {                                                              \
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen"); \
+    quarvel::QuarvelApplication app(argc, argv);                                                 \
+    TestClass test;                                                                              \
+    return QTest::qExec(&test, argc, argv);                                                      \
+  }
