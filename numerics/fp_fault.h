@@ -8,6 +8,13 @@
 // before it hands out any result. A raised flag becomes a FloatingPointError, so a NaN
 // or an infinity never leaves the core. Underflow, denormal operands and inexact
 // results are not faults.
+//
+// Check points: the end of oned, onedz and mt1de (and mt1de after its layer tables);
+// LUDecompose after the row scales and at its end; LUBackSubstitute and
+// SolveComplexSystem at their ends; SolveTEField after the matrix, after the right-hand
+// side and after the write-back; SurfaceMagneticField at its end; PeriodResponse after
+// wmu and weps and before it hands out rhoa and phase; the self-tests at their ends. The
+// complex functions themselves only raise the flags.
 
 #include <cfenv>
 
