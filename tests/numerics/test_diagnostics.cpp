@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "golden.h"
 #include "numerics/complex.h"
 #include "numerics/diagnostics.h"
+#include "numerics/oned.h"
 
 namespace quarvel {
 namespace {
@@ -34,6 +36,34 @@ TEST(Diagnostics, OnedzPrintsTheFieldAtTheTwentyOneNodeDepths) {
       cadd(cmake(1, 0), cmul(cmake(-2.8952404686164e-2L, -2.6046011780479e-2L), cmul(aex1, aex1))));
   EXPECT_EQ(lines[7], " oned1 7  0   " + ctostr(surface));
   test::expectLinesMatchGolden(lines, "diagnostic_onedz.txt", GoldenTolerance);
+}
+
+TEST(Diagnostics, OnedzTableAgreesWithAFreshCoefficientSetToItsPrintedDigits) {
+  // The built-in table is rounded to 12 to 16 digits, so the fields it yields agree with
+  // those of a fresh oned on the same earth to about 10 digits only.
+  DArray rho(5), depth(5);
+  rho[1] = 200;
+  rho[2] = 50;
+  rho[3] = 100;
+  rho[4] = 200;
+  depth[1] = 48;
+  depth[2] = 878;
+  depth[3] = 2528;
+  complex k10{0, 0};
+  CArray k1, arg, aex, rz, coa;
+  oned(7.895683520871487e-8L, 5.563132270976806e-13L, rho, depth, 4, k10, k1, arg, aex, rz, coa);
+  const std::vector<std::string> lines = diagnosticOnedz();
+  const long double z[] = {-980, -480, -180, -80, -30, -10,  0,    10,   25,   45,  85,
+                           145,  235,  375,  575, 875, 1275, 1875, 2775, 3975, 5575};
+  for (int i = 1; i <= 21; ++i) {
+    SCOPED_TRACE(lines[static_cast<std::size_t>(i)]);
+    const complex fresh = onedz(depth, 4, k10, z[i - 1], arg, aex, rz, k1, coa);
+    const std::string& line = lines[static_cast<std::size_t>(i)];
+    const std::size_t open = line.find("( ");
+    const long double re = std::strtold(line.c_str() + open + 2, nullptr);
+    const long double im = std::strtold(line.c_str() + line.find(" , ") + 3, nullptr);
+    EXPECT_LT(static_cast<double>(cabs(csub(fresh, cmake(re, im))) / cabs(fresh)), 1e-10);
+  }
 }
 
 TEST(Diagnostics, OnedPrintsTheCoefficientSet) {
