@@ -179,6 +179,18 @@ TEST(Oned, ResizesItsArrays) {
   EXPECT_EQ(s.arg.length(), 3u);
 }
 
+TEST(Oned, RefusesAnEarthWithoutLayers) {
+  DArray rho, depth;
+  complex k10{0, 0};
+  CArray k1, arg, aex, rz, coa;
+  try {
+    oned(Wmu100, Weps100, rho, depth, 0, k10, k1, arg, aex, rz, coa);
+    ADD_FAILURE() << "accepted";
+  } catch (const NumericsError& error) {
+    EXPECT_STREQ(error.what(), "A layered earth needs at least one layer, not 0");
+  }
+}
+
 TEST(Oned, FaultsEndTheComputation) {
   // A zero resistivity divides by zero.
   try {
