@@ -8,11 +8,9 @@
 #include <string>
 
 #include "model/text_table.h"
+#include "numerics/oned.h"  // AirResistivity
 
 namespace quarvel {
-
-/// Resistivity the mesh reader gives every air cell, ohm-m.
-inline constexpr long double AirResistivity = 1e13L;
 
 /// Maximum number of MT sites (there are twelve sounding charts).
 inline constexpr int MaxSites = 12;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "numerics/general_format.h"  // formatGeneral, the general form
+
 namespace quarvel {
 
 /// Strict integer conversion: leading blanks, an optional sign, then decimal digits only,
@@ -37,8 +39,5 @@ std::string formatFixed(long double value, int width, int decimals);
 /// exponent's sign and at least three exponent digits, right-aligned: 0.01, 6, 3 -> "1.00E-002".
 /// Rounds like formatFixed.
 std::string formatExp(long double value, int width, int digits);
-/// General form: up to 15 significant digits, trailing zeros and a bare point dropped,
-/// fixed notation for decimal exponents -5..14, exponent notation otherwise; 0.8 -> "0.8".
-std::string formatGeneral(long double value);
 
 }  // namespace quarvel

@@ -42,7 +42,7 @@ void oned(long double wmu, long double weps, DArray& rho, DArray& depth, int n, 
   aex[1] = cmake(0, 0);
 
   // 2.-3. Wave numbers of the air and of every layer.
-  k10 = waveNumber(1 / AirHalfSpaceResistivity, wmu, weps);
+  k10 = waveNumber(1 / AirResistivity, wmu, weps);
   for (int j = 1; j <= n; ++j) k1[j] = waveNumber(1 / rho[j], wmu, weps);
 
   if (n == 1) {

@@ -66,7 +66,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   runGuarded([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The controls and their bindings go while the store they show still exists.
+  const QList<QWidget*> controls = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* control : controls) delete control;
+}
 
 QChartView* TForm1::soundingChart(int k) const {
   return soundingCharts_.at(static_cast<std::size_t>(k - 1));
@@ -214,6 +218,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormResize() {
+  if (StringGrid3 == nullptr) return;  // resized while the controls are being built
   const int width = Panel2->width();
   const int height = Panel2->height();
   StringGrid3->resize(std::max(width - StringGrid3->x() - 4, 0),

@@ -50,6 +50,24 @@ void keepThreePeriods(TForm1& form) {
   form.Button6->click();
 }
 
+// Records the value a progress bar shows each time it is painted.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QProgressBar* bar) : bar_(bar) { bar_->installEventFilter(this); }
+  QList<int> paintedValues;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == bar_ && event->type() == QEvent::Paint &&
+        (paintedValues.isEmpty() || paintedValues.back() != bar_->value()))
+      paintedValues.append(bar_->value());
+    return false;
+  }
+
+ private:
+  QProgressBar* bar_;
+};
+
 }  // namespace
 
 class TestCalculate : public QObject {
@@ -124,9 +142,14 @@ class TestCalculate : public QObject {
     connect(form->ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
       if (form->ProgressBar1->isVisible()) shown.append(value);
     });
+    PaintRecorder paints(form->ProgressBar1);
     form->Button1->click();
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(shown, QList<int>({33, 67, 100}));
+    // The bar is painted after every period, while the calculation still runs.
+    QVERIFY2(paints.paintedValues.contains(33) && paints.paintedValues.contains(67) &&
+                 paints.paintedValues.contains(100),
+             qPrintable(QString::number(paints.paintedValues.size())));
     QVERIFY(!form->ProgressBar1->isVisible());
     QCOMPARE(form->StringGrid5->model()->rowCount(), 3);
     QVERIFY(!form->StringGrid5->cellText(19, 3).isEmpty());
