@@ -9,6 +9,7 @@ packages=(
   fonts-liberation2                              # Liberation Serif stands in for Times New Roman
   xvfb xauth                                     # headless window for screenshots
   libgtest-dev libbenchmark-dev                  # tests and benchmarks
+  clang-format                                   # source layout check
   time                                           # /usr/bin/time -v for peak memory
 )
 

@@ -7,6 +7,11 @@ cd "$(dirname "$0")/.."
 
 tools/install-deps.sh
 
+# Source layout: every C++ file as .clang-format lays it out.
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+fi
+
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
