@@ -1,6 +1,6 @@
 // quarvel-calc: computes the TE response of a mesh file without the window.
 //
-//   quarvel-calc [--csv FILE] [--solver dense|banded] [MODEL.msh]
+//   quarvel-calc [--csv FILE] [--solver banded|dense] [MODEL.msh]
 //   quarvel-calc --diagnostics
 //
 // Prints the Rho TE and Phase TE tables as the window shows them (node numbers 2..ndy
@@ -31,20 +31,20 @@ namespace {
 using quarvel::DArray;
 
 constexpr const char* Usage =
-    "Usage: quarvel-calc [--csv FILE] [--solver dense|banded] [MODEL.msh]\n"
+    "Usage: quarvel-calc [--csv FILE] [--solver banded|dense] [MODEL.msh]\n"
     "       quarvel-calc --diagnostics\n"
     "Computes the TE apparent resistivity and phase of a mesh file for every period and\n"
     "prints them as the Rho TE and Phase TE tables. Without MODEL.msh it computes the\n"
     "example mesh file.\n"
     "  --csv FILE       also write period, node, apparent resistivity and phase of every\n"
     "                   node at full precision to FILE\n"
-    "  --solver KIND    dense (default) or banded\n"
+    "  --solver KIND    banded (default) or dense, the slow reference solver\n"
     "  --diagnostics    print the four numerical self-tests and stop\n";
 
 struct Options {
   std::string model;
   std::string csv;
-  quarvel::SolverKind solver = quarvel::SolverKind::Dense;
+  quarvel::SolverKind solver = quarvel::SolverKind::Banded;
   bool diagnostics = false;
 };
 

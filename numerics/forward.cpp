@@ -1,9 +1,20 @@
 #include "numerics/forward.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "numerics/complex.h"
 #include "numerics/errors.h"
+#include "numerics/fp_fault.h"
 #include "numerics/general_format.h"
 #include "numerics/response.h"
 
@@ -67,25 +78,176 @@ void checkMeshModel(const MeshModel& model, const DArray& periodS, int nfreq) {
   for (int k = 1; k <= nfreq; ++k) requirePositive(periodS[k], "Period " + str(k), "s", "period");
 }
 
-void computeResponses(const MeshModel& model, const DArray& periodS, int nfreq, SolverKind solver,
-                      const PeriodCallback& onPeriod) {
-  checkMeshModel(model, periodS, nfreq);
-  if (solver == SolverKind::Banded)
-    throw NumericsError("The banded solver is not available yet: use the dense solver");
+void periodResponseBanded(long double T, DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy,
+                          int lvatm, CCArray& E, DArray& rhoa, DArray& phase,
+                          const CancelCheck& cancel) {
+  FpFaultScope faults;
+  rhoa.setLength(static_cast<std::size_t>(ndy));
+  phase.setLength(static_cast<std::size_t>(ndy));
 
-  // Working copies: the routines set the lengths of the arrays they are given.
-  DDArray rho = model.rhoOhmM;
-  DArray dy = model.dyM;
-  DArray dz = model.dzM;
-  const int ndz = model.ndz;
-  const int ndy = model.ndy;
+  // 1.-2. Angular-frequency products.
+  const long double wmu = periodWmu(T);
+  const long double weps = periodWeps(T);
+  faults.check();
+
+  // 3.-4. Field over the mesh and magnetic field at the surface.
+  solveTEFieldBanded(rho, dy, dz, ndz, ndy, lvatm, wmu, weps, E, cancel);
+  CArray H;
+  SurfaceMagneticField(dz, ndz, ndy, lvatm, wmu, E, H);
+
+  // 5. Impedance, apparent resistivity and phase of every interior surface node.
+  for (int c = 1; c <= ndy - 1; ++c) {
+    const complex Z = cdiv(E[lvatm][c], H[c]);
+    rhoa[c] = (cabs(Z) * cabs(Z)) / wmu;
+    phase[c] = tePhaseDegrees(Z);
+  }
+  faults.check();
+  for (int c = 1; c <= ndy - 1; ++c)
+    if (!std::isfinite(rhoa[c]) || !std::isfinite(phase[c]))
+      throw FloatingPointError("Invalid floating point operation");
+}
+
+namespace {
+
+// The arrays one period works on. The routines set the lengths of the arrays they are
+// given, so every thread has its own copy of the model.
+struct PeriodWorkspace {
+  explicit PeriodWorkspace(const MeshModel& model)
+      : rho(model.rhoOhmM), dy(model.dyM), dz(model.dzM) {
+    setLength(E, static_cast<std::size_t>(model.ndz) + 1, static_cast<std::size_t>(model.ndy) + 2);
+  }
+  DDArray rho;
+  DArray dy;
+  DArray dz;
   CCArray E;
-  setLength(E, static_cast<std::size_t>(ndz) + 1, static_cast<std::size_t>(ndy) + 2);
   DArray rhoa;
   DArray phase;
+};
+
+void computePeriod(const MeshModel& model, SolverKind solver, long double periodS,
+                   PeriodWorkspace& w, const CancelCheck& cancel) {
+  if (solver == SolverKind::Banded)
+    periodResponseBanded(periodS, w.rho, w.dy, w.dz, model.ndz, model.ndy, model.lvatm, w.E, w.rhoa,
+                         w.phase, cancel);
+  else
+    PeriodResponse(periodS, w.rho, w.dy, w.dz, model.ndz, model.ndy, model.lvatm, w.E, w.rhoa,
+                   w.phase);
+}
+
+// What a worker leaves for the calling thread: the results of a period or its error.
+struct PeriodOutcome {
+  bool done = false;
+  DArray rhoa;
+  DArray phase;
+  std::exception_ptr error;
+};
+
+// Worker threads that take the periods in order, one at a time, and leave each outcome in
+// its slot. Periods above `lastWanted_` are not needed any more: an error in period k lowers
+// it to k, so later periods are not started and the banded solves under way are abandoned.
+// The destructor stops every worker and joins it.
+class PeriodPool {
+ public:
+  PeriodPool(const MeshModel& model, const DArray& periodS, int nfreq, SolverKind solver)
+      : model_(model),
+        periodS_(periodS),
+        solver_(solver),
+        outcomes_(static_cast<std::size_t>(nfreq) + 1),
+        lastWanted_(nfreq) {}
+  PeriodPool(const PeriodPool&) = delete;
+  PeriodPool& operator=(const PeriodPool&) = delete;
+  ~PeriodPool() {
+    lowerLastWanted(0);
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  /// Starts `count` workers.
+  void start(int count) {
+    workers_.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+  }
+
+  /// Waits for period k and takes its outcome.
+  PeriodOutcome take(int k) {
+    std::unique_lock lock(mutex_);
+    PeriodOutcome& slot = outcomes_[static_cast<std::size_t>(k)];
+    done_.wait(lock, [&] { return slot.done; });
+    return std::move(slot);
+  }
+
+ private:
+  void lowerLastWanted(int k) {
+    int current = lastWanted_.load();
+    while (k < current && !lastWanted_.compare_exchange_weak(current, k)) {
+    }
+  }
+
+  void work() {
+    std::optional<PeriodWorkspace> workspace;
+    for (;;) {
+      int k = 0;
+      {
+        std::lock_guard lock(mutex_);
+        if (next_ > lastWanted_.load()) return;
+        k = next_++;
+      }
+      PeriodOutcome outcome;
+      try {
+        if (!workspace) workspace.emplace(model_);
+        computePeriod(model_, solver_, periodS_[static_cast<std::size_t>(k)], *workspace,
+                      [this, k] { return k > lastWanted_.load(std::memory_order_relaxed); });
+        outcome.rhoa = workspace->rhoa;
+        outcome.phase = workspace->phase;
+      } catch (const SolveCancelled&) {
+        return;  // nobody waits for this period any more
+      } catch (...) {
+        outcome.error = std::current_exception();
+        lowerLastWanted(k);
+      }
+      outcome.done = true;
+      {
+        std::lock_guard lock(mutex_);
+        outcomes_[static_cast<std::size_t>(k)] = std::move(outcome);
+      }
+      done_.notify_all();
+    }
+  }
+
+  const MeshModel& model_;
+  const DArray& periodS_;
+  const SolverKind solver_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::vector<PeriodOutcome> outcomes_;  // guarded by mutex_
+  int next_ = 1;                         // guarded by mutex_
+  std::atomic<int> lastWanted_;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+void computeResponses(const MeshModel& model, const DArray& periodS, int nfreq, SolverKind solver,
+                      const PeriodCallback& onPeriod, int threads) {
+  checkMeshModel(model, periodS, nfreq);
+  if (nfreq == 0) return;
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = std::min(threads, nfreq);
+
+  if (threads == 1) {
+    PeriodWorkspace workspace(model);
+    for (int k = 1; k <= nfreq; ++k) {
+      computePeriod(model, solver, periodS[static_cast<std::size_t>(k)], workspace, nullptr);
+      if (onPeriod) onPeriod(k, workspace.rhoa, workspace.phase);
+    }
+    return;
+  }
+
+  PeriodPool pool(model, periodS, nfreq, solver);
+  pool.start(threads);
   for (int k = 1; k <= nfreq; ++k) {
-    PeriodResponse(periodS[k], rho, dy, dz, ndz, ndy, model.lvatm, E, rhoa, phase);
-    if (onPeriod) onPeriod(k, rhoa, phase);
+    PeriodOutcome outcome = pool.take(k);
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    if (onPeriod) onPeriod(k, outcome.rhoa, outcome.phase);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "numerics/arrays.h"
+#include "numerics/band_solver.h"
 
 namespace quarvel {
 
@@ -33,10 +34,20 @@ void checkMeshModel(const MeshModel& model, const DArray& periodS, int nfreq);
 /// for node columns c = 1..ndy-1.
 using PeriodCallback = std::function<void(int k, const DArray& rhoa, const DArray& phase)>;
 
+/// PeriodResponse on the banded solver: the same steps and formulas for one period T (s),
+/// with the field from solveTEFieldBanded. Expects a model accepted by checkMeshModel.
+void periodResponseBanded(long double T, DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy,
+                          int lvatm, CCArray& E, DArray& rhoa, DArray& phase,
+                          const CancelCheck& cancel = nullptr);
+
 /// Checks the model, then computes periods 1..nfreq and hands each one's results to
-/// `onPeriod` on the calling thread, in period order. An error in any period ends the
-/// whole computation with that error.
+/// `onPeriod` on the calling thread, in period order: period k as soon as periods 1..k are
+/// done. The periods are computed by `threads` worker threads (0: one per processor core;
+/// with 1 they run on the calling thread). An error in any period ends the whole
+/// computation with the error of the first failing period; periods before it are still
+/// handed over. An error thrown by `onPeriod` stops the workers and is passed on. Every
+/// worker has ended when the call returns or throws.
 void computeResponses(const MeshModel& model, const DArray& periodS, int nfreq, SolverKind solver,
-                      const PeriodCallback& onPeriod);
+                      const PeriodCallback& onPeriod, int threads = 0);
 
 }  // namespace quarvel

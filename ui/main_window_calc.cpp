@@ -85,7 +85,7 @@ void TForm1::Button1Click() {
     ProgressShown progress(ProgressBar1);
     StringGridModel* rhoGrid = StringGrid5->gridModel();
     StringGridModel* phaseGrid = StringGrid10->gridModel();
-    computeResponses(model.mesh, model.periodS, nfreq, SolverKind::Dense,
+    computeResponses(model.mesh, model.periodS, nfreq, SolverKind::Banded,
                      [&](int k, const DArray& rhoa, const DArray& phase) {
                        ProgressBar1->setValue(progressPercent(k, nfreq));
                        auto& kept = rhoaByPeriod.at(static_cast<std::size_t>(k));

@@ -117,16 +117,6 @@ TEST(ComputeResponses, RunsThePeriodsInOrderLikePeriodResponse) {
   EXPECT_EQ(calls, 0);
 }
 
-TEST(ComputeResponses, BandedSolverIsRefusedForNow) {
-  const MeshModel m = smallMesh();
-  try {
-    computeResponses(m, periods({1}), 1, SolverKind::Banded, nullptr);
-    ADD_FAILURE() << "accepted";
-  } catch (const NumericsError& error) {
-    EXPECT_STREQ(error.what(), "The banded solver is not available yet: use the dense solver");
-  }
-}
-
 TEST(FpFaultScope, ClearsOnEntryAndGivesTheCallersFlagsBack) {
   std::feraiseexcept(FE_DIVBYZERO);
   {

@@ -1,0 +1,221 @@
+// The banded solver against the dense one: general systems with and without row
+// exchanges, the flush threshold, refusals and faults, and the TE system in band form
+// against the dense matrix.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "mesh_fixtures.h"
+#include "numerics/band_solver.h"
+#include "numerics/errors.h"
+#include "numerics/lu_solver.h"
+#include "numerics/te_field.h"
+
+namespace quarvel {
+namespace {
+
+// A small deterministic generator of coefficients in [-1, 1).
+class Coefficients {
+ public:
+  explicit Coefficients(unsigned seed) : state_(seed) {}
+  long double next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<long double>(state_ >> 11) / 4503599627370496.0L - 1;
+  }
+  complex nextComplex() {
+    const long double re = next();
+    return complex{re, next()};
+  }
+
+ private:
+  unsigned long long state_;
+};
+
+// The same system as a dense matrix, for SolveComplexSystem.
+CCArray denseMatrix(const PentaBandSystem& s) {
+  CCArray A;
+  setLength(A, static_cast<std::size_t>(s.M) + 1, static_cast<std::size_t>(s.M) + 1);
+  for (int k = 1; k <= s.M; ++k) {
+    A[k][k] = s.centre[k];
+    if (k >= 2) A[k][k - 1] = s.below[k];
+    if (k + 1 <= s.M) A[k][k + 1] = s.above[k];
+    if (k - s.far >= 1) A[k][k - s.far] = s.left[k];
+    if (k + s.far <= s.M) A[k][k + s.far] = s.right[k];
+  }
+  return A;
+}
+
+// Every coefficient drawn at random; `centreSize` sets how much the diagonal dominates.
+PentaBandSystem randomSystem(int M, int far, long double centreSize, unsigned seed) {
+  PentaBandSystem s;
+  resetPentaBandSystem(s, M, far);
+  Coefficients draw(seed);
+  for (int k = 1; k <= M; ++k) {
+    s.centre[k] = cscale(draw.nextComplex(), centreSize);
+    s.below[k] = draw.nextComplex();
+    s.above[k] = draw.nextComplex();
+    s.left[k] = draw.nextComplex();
+    s.right[k] = draw.nextComplex();
+    s.b[k] = draw.nextComplex();
+  }
+  return s;
+}
+
+long double largestModulus(const CArray& x, int M) {
+  long double big = 0;
+  for (int k = 1; k <= M; ++k) big = std::max(big, cabs(x[k]));
+  return big;
+}
+
+TEST(BandSolver, AgreesWithTheDenseSolver) {
+  struct Row {
+    const char* name;
+    std::function<PentaBandSystem()> make;
+  };
+  const Row rows[] = {
+      {"diagonally dominant, no exchange", [] { return randomSystem(40, 5, 8, 1); }},
+      // A weak diagonal makes the pivot search exchange rows, which widens the upper band.
+      {"weak diagonal, exchanges", [] { return randomSystem(60, 6, 0.05L, 2); }},
+      {"zero diagonal everywhere", [] { return randomSystem(30, 4, 0, 3); }},
+      {"order below the outer distance", [] { return randomSystem(3, 7, 0.1L, 4); }},
+      {"one unknown", [] { return randomSystem(1, 2, 1, 5); }},
+      {"first pivot zero, only the outer diagonal below it",
+       [] {
+         PentaBandSystem s = randomSystem(12, 3, 1, 6);
+         s.centre[1] = complex{0, 0};
+         s.below[2] = complex{0, 0};
+         return s;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const PentaBandSystem s = row.make();
+    CCArray A = denseMatrix(s);
+    CArray b = s.b;
+    const CArray want = SolveComplexSystem(A, b, s.M);
+    const CArray got = solveBandSystem(s);
+    ASSERT_EQ(got.length(), static_cast<std::size_t>(s.M) + 1);
+    const long double scale = largestModulus(want, s.M);
+    for (int k = 1; k <= s.M; ++k)
+      EXPECT_LE(cabs(csub(got[k], want[k])), 1e-15L * scale) << "unknown " << k;
+  }
+}
+
+TEST(BandSolver, FlushesEachPartBelowTheThresholdLikeTheDenseSolver) {
+  PentaBandSystem s;
+  resetPentaBandSystem(s, 3, 2);
+  for (int k = 1; k <= 3; ++k) s.centre[k] = complex{1, 0};
+  s.b[1] = complex{1e-21L, 1};
+  s.b[2] = complex{1e-20L, -1e-21L};
+  s.b[3] = complex{-1e-21L, -1e-20L};
+  const CArray x = solveBandSystem(s);
+  const long double want[][2] = {{0, 1}, {1e-20L, 0}, {0, -1e-20L}};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(x[k].re, want[k - 1][0]) << "unknown " << k;
+    EXPECT_EQ(x[k].im, want[k - 1][1]) << "unknown " << k;
+  }
+}
+
+TEST(BandSolver, RefusesWithAClearMessage) {
+  const long double nan = std::numeric_limits<long double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    std::function<void(PentaBandSystem&)> spoil;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"equation without coefficients",
+       [](PentaBandSystem& s) {
+         s.left[5] = s.below[5] = s.centre[5] = s.above[5] = s.right[5] = complex{0, 0};
+       },
+       "The linear system is singular: equation 5 has no non-zero coefficient"},
+      {"column without a pivot",
+       [](PentaBandSystem& s) {
+         s.centre[1] = s.below[2] = s.left[3] = complex{0, 0};
+       },
+       "The linear system is singular: no non-zero pivot for unknown 1"},
+      {"coefficient outside the band is ignored, a NaN inside is not",
+       [nan](PentaBandSystem& s) {
+         s.left[1] = complex{nan, 0};  // column -1 does not exist
+         s.above[3] = complex{0, nan};
+       },
+       "Invalid floating point operation"},
+      {"infinite right-hand side",
+       [](PentaBandSystem& s) { s.b[2].re = std::numeric_limits<long double>::infinity(); },
+       "Invalid floating point operation"},
+      {"overflow in the solution",
+       [](PentaBandSystem& s) {
+         s.centre[1] = complex{1e-2000L, 0};
+         s.below[2] = s.left[3] = complex{0, 0};
+         s.above[1] = complex{1e3000L, 0};
+         s.right[1] = complex{0, 0};
+       },
+       "Floating point overflow"},
+      {"order zero", [](PentaBandSystem& s) { s.M = 0; },
+       "The band system cannot be solved: its order is 0"},
+      {"neighbouring outer diagonals", [](PentaBandSystem& s) { s.far = 1; },
+       "The band system cannot be solved: its outer diagonals are at distance 1"},
+      {"short array", [](PentaBandSystem& s) { s.right.setLength(4); },
+       "The band system cannot be solved: its arrays are shorter than its order 6"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PentaBandSystem s = randomSystem(6, 2, 4, 7);
+    ASSERT_NO_THROW(solveBandSystem(s));
+    row.spoil(s);
+    try {
+      solveBandSystem(s);
+      ADD_FAILURE() << "solved";
+    } catch (const NumericsError& error) {
+      EXPECT_STREQ(error.what(), row.message);
+    }
+  }
+}
+
+TEST(BandSolver, StopsWhenAskedAndOnlyThen) {
+  const PentaBandSystem s = randomSystem(300, 4, 8, 8);
+  int asked = 0;
+  EXPECT_THROW(solveBandSystem(s, [&] { return ++asked == 2; }), SolveCancelled);
+  EXPECT_EQ(asked, 2);
+  EXPECT_NO_THROW(solveBandSystem(s, [] { return false; }));
+}
+
+// The band form holds exactly the non-zero coefficients of the dense matrix, bit for bit,
+// on a mesh with uneven sizes and resistivities.
+TEST(BandSolver, TESystemInBandFormIsTheDenseMatrix) {
+  MeshModel m = test::uniformMesh({300, 70, 20, 35, 90, 200}, {150, 400, 90, 260, 600}, 2, 40);
+  for (int i = 3; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) m.rhoOhmM[i][j] = 5 + 13 * i + 7 * j;
+  const long double wmu = 7.8956835e-06L;
+  CCArray denseStencil, A;
+  assembleTEMatrix(m.rhoOhmM, m.dyM, m.dzM, 6, 5, wmu, denseStencil, A);
+  CCArray stencil;
+  PentaBandSystem s;
+  assembleTEBandSystem(m.rhoOhmM, m.dyM, m.dzM, 6, 5, wmu, stencil, s);
+
+  const int M = 16;
+  ASSERT_EQ(s.M, M);
+  ASSERT_EQ(s.far, 4);
+  for (int k = 1; k <= M; ++k)
+    for (int e = StencilLeft; e <= StencilRight; ++e) {
+      EXPECT_EQ(stencil[k][e].re, denseStencil[k][e].re) << k << ' ' << e;
+      EXPECT_EQ(stencil[k][e].im, denseStencil[k][e].im) << k << ' ' << e;
+    }
+  const CCArray fromBand = denseMatrix(s);
+  for (int r = 1; r <= M; ++r)
+    for (int c = 1; c <= M; ++c) {
+      EXPECT_EQ(fromBand[r][c].re, A[r][c].re) << r << ' ' << c;
+      EXPECT_EQ(fromBand[r][c].im, A[r][c].im) << r << ' ' << c;
+    }
+  // Unknown 5 tops column 2: no coupling to unknown 4 at the foot of column 1.
+  EXPECT_EQ(s.below[5].re, 0);
+  EXPECT_EQ(s.above[4].re, 0);
+  EXPECT_NE(s.below[6].re, 0);
+}
+
+}  // namespace
+}  // namespace quarvel

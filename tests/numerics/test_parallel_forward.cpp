@@ -1,0 +1,198 @@
+// Whole-model computation on the banded solver and on several threads: agreement with the
+// dense reference, the order and thread of the hand-over, and the errors that end it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "golden.h"
+#include "mesh_fixtures.h"
+#include "numerics/errors.h"
+#include "numerics/forward.h"
+
+namespace quarvel {
+namespace {
+
+// The mesh of the built-in self-tests: the example model with a row 18 of 900 m.
+MeshModel diagnosticsMesh() {
+  MeshModel m = test::exampleMesh();
+  m.dzM[18] = 900;
+  return m;
+}
+
+DArray periods(std::initializer_list<long double> values) {
+  DArray p(values.size() + 1);
+  std::size_t k = 1;
+  for (long double v : values) p[k++] = v;
+  return p;
+}
+
+std::string cell(long double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%6.1Lf", value);
+  return text;
+}
+
+struct Results {
+  std::vector<int> order;
+  std::vector<DArray> rhoa;
+  std::vector<DArray> phase;
+  bool allOnCallingThread = true;
+};
+
+Results compute(const MeshModel& m, const DArray& p, int nfreq, SolverKind solver, int threads) {
+  Results got;
+  const std::thread::id caller = std::this_thread::get_id();
+  computeResponses(
+      m, p, nfreq, solver,
+      [&](int k, const DArray& rhoa, const DArray& phase) {
+        got.order.push_back(k);
+        got.rhoa.push_back(rhoa);
+        got.phase.push_back(phase);
+        got.allOnCallingThread = got.allOnCallingThread && std::this_thread::get_id() == caller;
+      },
+      threads);
+  return got;
+}
+
+// All 13 periods on the banded path against the dense results kept at 21 digits: the
+// relative difference of every value stays below 1e-12 (it is below 1e-14: the two solvers
+// round differently, and the air rows make the system ill-conditioned), and every table
+// cell reads the same.
+TEST(BandedForward, AgreesWithTheDensePathOnTheExampleAndSelfTestMeshes) {
+  struct Row {
+    const char* golden;
+    MeshModel mesh;
+  };
+  const Row rows[] = {{"example_response.txt", test::exampleMesh()},
+                      {"diagnostics_mesh_response.txt", diagnosticsMesh()}};
+  const DArray all = test::examplePeriods();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.golden);
+    if (test::regeneratingGolden()) {
+      // The example file is written by the dense test of the example model.
+      if (std::string(row.golden) == "example_response.txt") continue;
+      const Results dense = compute(row.mesh, all, 13, SolverKind::Dense, 0);
+      std::vector<std::string> lines{"# period_s node rhoa_ohm_m phase_deg"};
+      for (int k = 1; k <= 13; ++k)
+        for (int c = 1; c <= 19; ++c)
+          lines.push_back(test::fullDigits(all[k]) + " " + std::to_string(c + 1) + " " +
+                          test::fullDigits(dense.rhoa[k - 1][c]) + " " +
+                          test::fullDigits(dense.phase[k - 1][c]));
+      test::writeLines(test::goldenPath(row.golden), lines);
+      continue;
+    }
+    const std::vector<std::string> golden = test::readLines(test::goldenPath(row.golden));
+    ASSERT_EQ(golden.size(), 1u + 13 * 19);
+    const Results banded = compute(row.mesh, all, 13, SolverKind::Banded, 0);
+    ASSERT_EQ(banded.order.size(), 13u);
+    for (int k = 1; k <= 13; ++k) {
+      for (int c = 1; c <= 19; ++c) {
+        std::istringstream line(golden[static_cast<std::size_t>(1 + (k - 1) * 19 + c - 1)]);
+        long double t, rhoa, phase;
+        int node;
+        line >> t >> node >> rhoa >> phase;
+        SCOPED_TRACE("period " + std::to_string(k) + ", node " + std::to_string(node));
+        ASSERT_EQ(t, all[k]);
+        const long double gotRhoa = banded.rhoa[k - 1][c];
+        const long double gotPhase = banded.phase[k - 1][c];
+        EXPECT_LE(std::fabs(gotRhoa - rhoa), 1e-12L * rhoa) << test::fullDigits(gotRhoa);
+        EXPECT_LE(std::fabs(gotPhase - phase), 1e-12L * std::fabs(phase))
+            << test::fullDigits(gotPhase);
+        EXPECT_EQ(cell(gotRhoa), cell(rhoa));
+        EXPECT_EQ(cell(gotPhase), cell(phase));
+      }
+    }
+  }
+}
+
+// Every period reaches the callback once, in order, on the calling thread, with the same
+// values whatever the number of threads (each period is computed from the model alone).
+TEST(ComputeResponses, ThreadsHandOverEveryPeriodInOrderOnTheCallingThread) {
+  const MeshModel m = test::uniformMesh({300, 100, 20, 30, 60, 120, 240, 400},
+                                        {200, 300, 200, 150, 400, 200}, 2, 50);
+  const DArray p = periods({0.01L, 0.1L, 1, 3, 10, 30, 100});
+  for (SolverKind solver : {SolverKind::Dense, SolverKind::Banded}) {
+    const Results serial = compute(m, p, 7, solver, 1);
+    for (int threads : {0, 2, 3, 16}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const Results got = compute(m, p, 7, solver, threads);
+      EXPECT_EQ(got.order, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+      EXPECT_TRUE(got.allOnCallingThread);
+      for (std::size_t k = 0; k < 7; ++k)
+        for (int c = 1; c <= 5; ++c) {
+          EXPECT_EQ(got.rhoa[k][c], serial.rhoa[k][c]);
+          EXPECT_EQ(got.phase[k][c], serial.phase[k][c]);
+        }
+    }
+  }
+}
+
+// Two periods that fault in different ways: the earlier one in period order decides the
+// error, and every period before it is still handed over.
+TEST(ComputeResponses, FirstFailingPeriodInOrderEndsTheComputation) {
+  const MeshModel m =
+      test::uniformMesh({300, 100, 20, 30, 60, 120, 240}, {200, 200, 200, 200, 200}, 2, 50);
+  const long double overflowing = 1e-3000L;  // far too short: the field overflows
+  const long double vanishing = 1e1000L;     // far too long: the field vanishes
+  auto errorOf = [&](const DArray& p, int nfreq, int threads, std::vector<int>& seen) {
+    try {
+      computeResponses(
+          m, p, nfreq, SolverKind::Banded,
+          [&](int k, const DArray&, const DArray&) { seen.push_back(k); }, threads);
+    } catch (const FloatingPointError& error) {
+      return std::string(error.what());
+    }
+    return std::string("no error");
+  };
+  std::vector<int> ignored;
+  const std::string overflowMessage = errorOf(periods({overflowing}), 1, 1, ignored);
+  const std::string vanishingMessage = errorOf(periods({vanishing}), 1, 1, ignored);
+  ASSERT_EQ(overflowMessage, "Floating point overflow");
+  ASSERT_EQ(vanishingMessage, "Division by zero");
+
+  for (int threads : {1, 2, 4}) {
+    for (int run = 0; run < 10; ++run) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, run " + std::to_string(run));
+      std::vector<int> seen;
+      EXPECT_EQ(errorOf(periods({1, 10, overflowing, 0.1L, vanishing, 100}), 6, threads, seen),
+                overflowMessage);
+      EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+      seen.clear();
+      EXPECT_EQ(errorOf(periods({1, vanishing, 10, overflowing}), 4, threads, seen),
+                vanishingMessage);
+      EXPECT_EQ(seen, (std::vector<int>{1}));
+    }
+  }
+}
+
+// An error thrown by the callback stops the workers, even in the middle of a solve, and
+// reaches the caller unchanged; no period is handed over after it.
+TEST(ComputeResponses, ErrorOfTheCallbackStopsTheWorkers) {
+  struct Refused {};
+  std::vector<long double> dz(40, 50.0L), dy(60, 100.0L);
+  dz[0] = 2000;
+  const MeshModel m = test::uniformMesh(dz, dy, 3, 30);
+  const DArray p = periods({0.1L, 1, 10, 100, 1000, 3, 30, 300});
+  for (int stopAt : {1, 3}) {
+    SCOPED_TRACE("stop at " + std::to_string(stopAt));
+    int calls = 0;
+    EXPECT_THROW(computeResponses(
+                     m, p, 8, SolverKind::Banded,
+                     [&](int k, const DArray&, const DArray&) {
+                       ++calls;
+                       if (k == stopAt) throw Refused{};
+                     },
+                     2),
+                 Refused);
+    EXPECT_EQ(calls, stopAt);
+  }
+}
+
+}  // namespace
+}  // namespace quarvel
