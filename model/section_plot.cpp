@@ -1,0 +1,236 @@
+#include "model/section_plot.h"
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "model/errors.h"
+#include "model/number_text.h"
+
+namespace quarvel {
+
+namespace {
+
+std::string place(const char* quantity, const char* axis, int n) {
+  return std::string(quantity) + ", " + axis + " " + std::to_string(n);
+}
+
+std::int32_t readCount(const std::string& text, const char* what, const char* name) {
+  const std::int32_t value = textToInt(text, what);
+  if (value < 0)
+    throw ModelError("Invalid counts: " + std::string(name) + " = " + std::to_string(value) +
+                     " is negative (a count cannot be)");
+  return value;
+}
+
+// A table must hold every cell the counts ask for.
+void requireSize(const TextTable& table, const char* tableName, int columns, int rows) {
+  if (table.columnCount() < columns || table.rowCount() < rows)
+    throw ModelError(
+        "The " + std::string(tableName) + " has " + std::to_string(table.columnCount()) + " x " +
+        std::to_string(table.rowCount()) + " cells, fewer than the " + std::to_string(columns) +
+        " x " + std::to_string(rows) + " its counts ask for");
+}
+
+void requireFinite(long double value, const std::string& what) {
+  if (!std::isfinite(value))
+    throw ModelError("The " + what + " is too large to draw (the cell sizes add up beyond the " +
+                     "range of numbers)");
+}
+
+// Position of site row k of the site table, checked against the nodes 1..nodes.
+int sitePosition(const ModelStore& store, int k, int nodes, const char* nodesOf) {
+  const std::int32_t p = textToInt(store.StringGrid6.cell(1, k), place("site position", "row", k));
+  if (p < 1 || p > nodes)
+    throw ModelError("Site " + std::to_string(k) + " (site table, row " + std::to_string(k) +
+                     ") stands at node " + std::to_string(p) + ", outside the nodes 1.." +
+                     std::to_string(nodes) + " of " + nodesOf);
+  return p;
+}
+
+// v(k) = k * 255 / 16 rounded half up, k = 1..16.
+int scaleStep(int k) {
+  return (k * 255 * 2 + 16) / 32;
+}
+
+long double roundedPixels(long double pixels, const char* dimension, long double scale) {
+  const long double rounded = std::nearbyint(pixels);
+  if (!(rounded >= 1.0L) || !(rounded <= MaxSectionChartPixels))
+    throw ModelError("The scale " + formatGeneral(scale) + " gives the section chart a " +
+                     dimension + " of " + formatGeneral(rounded) + " pixels; it must lie in 1.." +
+                     std::to_string(MaxSectionChartPixels));
+  return rounded;
+}
+
+void requireAxisBounds(long double lower, long double upper, const char* axis) {
+  if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower < upper))
+    throw ModelError("The lower bound of the " + std::string(axis) + " (" + formatGeneral(lower) +
+                     ") must be below its upper bound (" + formatGeneral(upper) + ")");
+}
+
+}  // namespace
+
+ColourRange readColourRange(std::string_view rhoMinText, std::string_view rhoMaxText) {
+  const long double rhoMin = textToFloat(rhoMinText, "Rho min");
+  const long double rhoMax = textToFloat(rhoMaxText, "Rho max");
+  for (const auto& [value, name] : {std::pair{rhoMin, "Rho min"}, std::pair{rhoMax, "Rho max"}})
+    if (!(value > 0.0L))
+      throw ModelError(std::string(name) + " = " + formatGeneral(value) +
+                       " ohm.m has no logarithm: the colour scale needs resistivities above 0");
+  if (!(rhoMin < rhoMax))
+    throw ModelError("Rho min (" + formatGeneral(rhoMin) + " ohm.m) must be below Rho max (" +
+                     formatGeneral(rhoMax) + " ohm.m)");
+  ColourRange range;
+  range.log10Min = std::log10(rhoMin);
+  range.log10Max = std::log10(rhoMax);
+  if (!(range.log10Min < range.log10Max))
+    throw ModelError("Rho min (" + formatGeneral(rhoMin) + " ohm.m) and Rho max (" +
+                     formatGeneral(rhoMax) + " ohm.m) are too close for a colour scale");
+  return range;
+}
+
+int colourLevel(long double rhoOhmM, const ColourRange& range) {
+  const long double v = std::log10(rhoOhmM);
+  long double level =
+      std::nearbyint((v - range.log10Min) / (range.log10Max - range.log10Min) * ColourLevelCount);
+  if (level > ColourLevelCount) level = ColourLevelCount;
+  if (!(level >= 1.0L)) level = 1.0L;
+  return static_cast<int>(level);
+}
+
+Rgb levelColour(int level) {
+  if (level < 1 || level > ColourLevelCount)
+    throw std::out_of_range("colour level " + std::to_string(level) + " outside 1..64");
+  if (level <= 8) return {scaleStep(level + 8), 0, 0};
+  if (level <= 24) return {255, scaleStep(level - 8), 0};
+  if (level <= 40) return {scaleStep(41 - level), 255, scaleStep(level - 24)};
+  if (level <= 56) return {0, scaleStep(57 - level), 255};
+  return {0, 0, scaleStep(73 - level)};
+}
+
+SectionPlot computeSectionPlot(const ModelStore& store, const ColourRange& range) {
+  SectionPlot plot;
+  // 1. Counts, ground elevation and number of sites.
+  const int ndz = readCount(store.Edit2, "number of cell rows", "ndz");
+  const int ndy = readCount(store.Edit3, "number of cell columns", "ndy");
+  const int lvatm = readCount(store.Edit4, "number of air rows", "lvatm");
+  if (lvatm > ndz)
+    throw ModelError("Invalid counts: lvatm = " + std::to_string(lvatm) +
+                     " air rows, more than the ndz = " + std::to_string(ndz) + " rows of the mesh");
+  if (lvatm == ndz)
+    throw ModelError("The model has no ground row to plot: all " + std::to_string(ndz) +
+                     " rows are air (lvatm = ndz)");
+  plot.ndz = ndz;
+  plot.ndy = ndy;
+  plot.lvatm = lvatm;
+  plot.groundKm = textToFloat(store.Edit18, "ground elevation");
+  requireFinite(plot.groundKm, "ground elevation");
+  const int nsite = readCount(store.Edit16, "number of MT sites", "nsite");
+
+  requireSize(store.StringGrid1, "width table", ndy + 1, 2);
+  requireSize(store.StringGrid2, "thickness table", 2, ndz + 1);
+  requireSize(store.StringGrid3, "resistivity table", ndy + 2, ndz + 1);
+  requireSize(store.StringGrid6, "site table", 3, nsite + 1);
+
+  const auto rows = static_cast<std::size_t>(ndz) + 1;
+  const auto nodes = static_cast<std::size_t>(ndy) + 2;
+
+  // 2. Colour levels of the ground rows, the bottom row included.
+  plot.levels.assign(rows, std::vector<int>(nodes, 0));
+  for (int r = lvatm + 1; r <= ndz; ++r)
+    for (int c = 1; c <= ndy + 1; ++c) {
+      const long double rho =
+          textToFloat(store.StringGrid3.cell(c, r),
+                      "resistivity, row " + std::to_string(r) + ", column " + std::to_string(c));
+      if (!(rho > 0.0L))
+        throw ModelError("The resistivity " + formatGeneral(rho) + " ohm.m in row " +
+                         std::to_string(r) + ", column " + std::to_string(c) +
+                         " has no logarithm: the colour scale needs resistivities above 0");
+      plot.levels[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] =
+          colourLevel(rho, range);
+    }
+
+  // 3. Row thicknesses and column widths, metres.
+  std::vector<long double> dz(rows, 0.0L);
+  for (int i = 1; i <= ndz; ++i)
+    dz[static_cast<std::size_t>(i)] =
+        textToFloat(store.StringGrid2.cell(1, i), place("row thickness", "row", i));
+  std::vector<long double> dy(nodes, 0.0L);
+  for (int j = 1; j <= ndy; ++j)
+    dy[static_cast<std::size_t>(j)] =
+        textToFloat(store.StringGrid1.cell(j, 1), place("column width", "column", j));
+
+  // 4. Node distances, km.
+  plot.nodeKm.assign(nodes, 0.0L);
+  for (std::size_t j = 1; j + 1 < nodes; ++j) {
+    plot.nodeKm[j + 1] = plot.nodeKm[j] + dy[j] / 1000.0L;
+    requireFinite(plot.nodeKm[j + 1], "distance of node " + std::to_string(j + 1));
+  }
+
+  // 5. Row elevations, km: the top of the ground rows at the ground elevation, every row
+  //    lowered by half the thickness of the first ground row.
+  long double airKm = 0.0L;
+  for (int i = 1; i <= lvatm; ++i) airKm += dz[static_cast<std::size_t>(i)];
+  airKm /= 1000.0L;
+  plot.rowKm.assign(rows, 0.0L);
+  plot.rowKm[1] = plot.groundKm + airKm - 0.5L * dz[static_cast<std::size_t>(lvatm) + 1] / 1000.0L;
+  requireFinite(plot.rowKm[1], "elevation of row 1");
+  for (std::size_t i = 1; i + 1 < rows; ++i) {
+    plot.rowKm[i + 1] = plot.rowKm[i] - dz[i] / 1000.0L;
+    requireFinite(plot.rowKm[i + 1], "elevation of row " + std::to_string(i + 1));
+  }
+
+  // 6. The drawn cells: every ground row but the bottom one.
+  if (ndz - lvatm > 1) plot.cells.reserve(static_cast<std::size_t>(ndz - lvatm - 1) * (nodes - 1));
+  for (int r = lvatm + 1; r <= ndz - 1; ++r)
+    for (int c = 1; c <= ndy + 1; ++c)
+      plot.cells.push_back({plot.nodeKm[static_cast<std::size_t>(c)],
+                            plot.rowKm[static_cast<std::size_t>(r)],
+                            plot.levels[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]});
+
+  // 7. Site marks at the ground elevation.
+  for (int k = 1; k <= nsite; ++k) {
+    const int p = sitePosition(store, k, ndy + 1, "the mesh");
+    plot.sites.push_back({plot.nodeKm[static_cast<std::size_t>(p)], store.StringGrid6.cell(2, k)});
+  }
+  return plot;
+}
+
+SiteMarks placeSites(const ModelStore& store, const std::vector<long double>& nodeKm) {
+  SiteMarks marks;
+  const int nsite = readCount(store.Edit16, "number of MT sites", "nsite");
+  marks.groundKm = textToFloat(store.Edit18, "ground elevation");
+  requireFinite(marks.groundKm, "ground elevation");
+  const int ndy = readCount(store.Edit3, "number of cell columns", "ndy");
+  requireSize(store.StringGrid6, "site table", 3, nsite + 1);
+  if (nodeKm.size() < 2)
+    throw ModelError("There are no node distances yet: press Plot before Preview");
+  // Nodes that are in the mesh now and were in the last plot.
+  const int plotted = static_cast<int>(nodeKm.size()) - 1;
+  const int meshNodes = ndy + 1;
+  const bool meshIsSmaller = meshNodes <= plotted;
+  const int nodes = meshIsSmaller ? meshNodes : plotted;
+  for (int k = 1; k <= nsite; ++k) {
+    const int p = sitePosition(store, k, nodes, meshIsSmaller ? "the mesh" : "the last plot");
+    marks.sites.push_back({nodeKm[static_cast<std::size_t>(p)], store.StringGrid6.cell(2, k)});
+  }
+  return marks;
+}
+
+SectionChartSize sectionChartSize(long double scale, long double xLower, long double xUpper,
+                                  long double zLower, long double zUpper) {
+  if (!std::isfinite(scale))
+    throw ModelError("The scale " + formatGeneral(scale) + " is not a finite number");
+  requireAxisBounds(xLower, xUpper, "X axis");
+  requireAxisBounds(zLower, zUpper, "Y axis");
+  const long double width = (scale * (xUpper - xLower) / 2.54L * 96.0L * 1.02L + 39.0L) / 0.997L;
+  const long double height = (scale * (zUpper - zLower) / 2.54L * 96.0L * 1.02L + 33.0L) / 0.994L;
+  SectionChartSize size;
+  size.width = static_cast<int>(roundedPixels(width, "width", scale));
+  size.height = static_cast<int>(roundedPixels(height, "height", scale));
+  return size;
+}
+
+}  // namespace quarvel
