@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/model_store.h"
+#include "model/section_plot.h"
 
 class QChartView;
 class QLabel;
@@ -25,6 +26,7 @@ class QWidget;
 namespace quarvel {
 
 class FileNameEdit;
+class PointMarks;
 class StringGridModel;
 class StringGridView;
 
@@ -108,26 +110,28 @@ class TForm1 : public QMainWindow {
   StringGridView* StringGrid10 = nullptr;  // Phase TE: phase, degrees, node column x period
 
   // ---- Graph tab ----
-  QWidget* Panel4 = nullptr;          // bar of the Graph tab
-  QPushButton* Button4 = nullptr;     // "Plot"
-  QPushButton* Button12 = nullptr;    // "Config.": opens the section settings panel Panel8
-  QLabel* Label5 = nullptr;           // "X axis"
-  QLineEdit* Edit5 = nullptr;         // lower bound of the distance axis, km
-  QLineEdit* Edit6 = nullptr;         // middle box of the distance axis (unused)
-  QLineEdit* Edit7 = nullptr;         // upper bound of the distance axis, km
-  QLabel* Label6 = nullptr;           // "Y axis"
-  QLineEdit* Edit8 = nullptr;         // lower bound of the elevation axis, km
-  QLineEdit* Edit9 = nullptr;         // middle box of the elevation axis (unused)
-  QLineEdit* Edit10 = nullptr;        // upper bound of the elevation axis, km
-  QLabel* Label7 = nullptr;           // "Scale"
-  QLineEdit* Edit11 = nullptr;        // drawing scale, cm on screen per km
-  QPushButton* Button2 = nullptr;     // "Adjust" of the Graph tab
-  QScrollArea* ScrollBox1 = nullptr;  // scroll box holding the section chart
-  QChartView* Chart0 = nullptr;       // model section plot
-  QScatterSeries* MTsites = nullptr;  // site names at the ground elevation
-  QScatterSeries* linemod = nullptr;  // one dot per ground cell, coloured by resistivity
-  QLineSeries* topo = nullptr;        // topography line
-  QScatterSeries* num = nullptr;      // node numbers at the ground elevation
+  QWidget* Panel4 = nullptr;           // bar of the Graph tab
+  QPushButton* Button4 = nullptr;      // "Plot"
+  QPushButton* Button12 = nullptr;     // "Config.": opens the section settings panel Panel8
+  QLabel* Label5 = nullptr;            // "X axis"
+  QLineEdit* Edit5 = nullptr;          // lower bound of the distance axis, km
+  QLineEdit* Edit6 = nullptr;          // middle box of the distance axis (unused)
+  QLineEdit* Edit7 = nullptr;          // upper bound of the distance axis, km
+  QLabel* Label6 = nullptr;            // "Y axis"
+  QLineEdit* Edit8 = nullptr;          // lower bound of the elevation axis, km
+  QLineEdit* Edit9 = nullptr;          // middle box of the elevation axis (unused)
+  QLineEdit* Edit10 = nullptr;         // upper bound of the elevation axis, km
+  QLabel* Label7 = nullptr;            // "Scale"
+  QLineEdit* Edit11 = nullptr;         // drawing scale, cm on screen per km
+  QPushButton* Button2 = nullptr;      // "Adjust" of the Graph tab
+  QScrollArea* ScrollBox1 = nullptr;   // scroll box holding the section chart
+  QChartView* Chart0 = nullptr;        // model section plot
+  QScatterSeries* MTsites = nullptr;   // site names at the ground elevation
+  QScatterSeries* linemod = nullptr;   // one dot per ground cell, its colour in the point config
+  QLineSeries* topo = nullptr;         // topography line
+  QScatterSeries* num = nullptr;       // node numbers at the ground elevation
+  PointMarks* MTsitesMarks = nullptr;  // site names drawn above the points of MTsites
+  PointMarks* numMarks = nullptr;      // node numbers drawn above the points of num
 
   // ---- Section settings and site table panel (floats over the tabs) ----
   QWidget* Panel8 = nullptr;              // section settings and site table
@@ -194,6 +198,14 @@ class TForm1 : public QMainWindow {
   QScatterSeries* Chart1LineSeries23 = nullptr;  // observed curve of site 12
   QLineSeries* Chart1LineSeries24 = nullptr;     // computed curve of site 12
 
+  // ---- Help tab ----
+  QLabel* Label14 = nullptr;        // first line of the mesh-file note
+  QLabel* Label15 = nullptr;        // second line of the mesh-file note
+  QPlainTextEdit* Memo3 = nullptr;  // example mesh file, read-only
+  QLabel* Label16 = nullptr;        // first line of the curve-file note
+  QLabel* Label17 = nullptr;        // second line of the curve-file note
+  QPlainTextEdit* Memo4 = nullptr;  // example curve file, read-only
+
   // ---- Diagnostics tab ----
   QPlainTextEdit* Memo2 = nullptr;  // output of the numerical-core tests
   QPushButton* Button16 = nullptr;  // "test -1" (disabled)
@@ -234,6 +246,31 @@ class TForm1 : public QMainWindow {
   /// Adjust of the Curves TE tab: sets the axis ranges of the twelve charts.
   void Button3Click();
 
+  /// Plot: draws the model section, the topography line, the sites and the node numbers
+  /// (needs a model).
+  void Button4Click();
+  /// Adjust of the Graph tab: sets the section chart's axis ranges and its size to the scale.
+  void Button2Click();
+  /// Config.: opens the section settings panel and disables the tabs (needs a model).
+  void Button12Click();
+  /// Number of sites edited: keeps it within 5..12 and gives the site table that many rows.
+  void Edit16EditingDone();
+  /// OK of the section settings panel: commits the site table and closes the panel.
+  void Button13Click();
+  /// Preview: redraws the site names from the working site table.
+  void Button14Click();
+  /// Cancel of the section settings panel: restores the committed site table and plots.
+  void Button15Click();
+
+  /// test -1: the layered-earth field from a built-in coefficient set, into Memo2.
+  void Button16Click();
+  /// test -2: the coefficient set of a four-layer earth, into Memo2.
+  void Button17Click();
+  /// test-3: the edge profiles of the test mesh, into Memo2.
+  void Button18Click();
+  /// test -4: one period of the test mesh and its surface apparent resistivity, into Memo2.
+  void Button19Click();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -269,6 +306,18 @@ class TForm1 : public QMainWindow {
   std::array<QScatterSeries*, 12> observedSeries_{};
   std::array<QLineSeries*, 12> computedSeries_{};
   QLabel* noticeText_ = nullptr;
+
+  /// Puts the site names of `marks` on the section plot (replacing those shown).
+  void drawSiteMarks(const SiteMarks& marks);
+  /// Tick spacing of the section chart's axes from the plot area's size.
+  void updateSectionTicks();
+  /// Shows the lines of a diagnostic test in Memo2, replacing what it held.
+  void showDiagnostic(const std::vector<std::string>& lines);
+
+  /// What the last Plot computed. Its colour levels and node distances stand in for the
+  /// hidden colour level table and node position table; Preview places the site names
+  /// with these node distances.
+  SectionPlot lastSection_;
 };
 
 }  // namespace quarvel

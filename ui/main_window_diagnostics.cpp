@@ -1,7 +1,9 @@
 // The diagnostics tab: a memo and four test buttons of the numerical core, disabled.
 
 #include <QPlainTextEdit>
+#include <QStringList>
 
+#include "numerics/diagnostics.h"
 #include "ui/main_window.h"
 #include "ui/window_building.h"
 
@@ -22,6 +24,39 @@ void TForm1::buildDiagnosticsTab() {
   QUARVEL_CREATE(Button19, TabSheet8);
   placeButton(Button19, 382, 16, 75, 25, QStringLiteral("test -4"));
   for (QPushButton* button : {Button16, Button17, Button18, Button19}) button->setEnabled(false);
+
+  connectClick(Button16, this, &TForm1::Button16Click);
+  connectClick(Button17, this, &TForm1::Button17Click);
+  connectClick(Button18, this, &TForm1::Button18Click);
+  connectClick(Button19, this, &TForm1::Button19Click);
+}
+
+void TForm1::showDiagnostic(const std::vector<std::string>& lines) {
+  // Every test starts from an empty memo, so a second press shows one copy.
+  QStringList texts;
+  texts.reserve(static_cast<qsizetype>(lines.size()));
+  for (const std::string& line : lines) texts.append(QString::fromStdString(line));
+  Memo2->setPlainText(texts.join(QLatin1Char('\n')));
+}
+
+void TForm1::Button16Click() {
+  Memo2->clear();
+  showDiagnostic(diagnosticOnedz());
+}
+
+void TForm1::Button17Click() {
+  Memo2->clear();
+  showDiagnostic(diagnosticOned());
+}
+
+void TForm1::Button18Click() {
+  Memo2->clear();
+  showDiagnostic(diagnosticMt1de());
+}
+
+void TForm1::Button19Click() {
+  Memo2->clear();
+  showDiagnostic(diagnosticCoeft());
 }
 
 }  // namespace quarvel

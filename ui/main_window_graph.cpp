@@ -3,13 +3,23 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QHash>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "model/errors.h"
+#include "model/number_text.h"
+#include "model/section_plot.h"
 #include "ui/main_window.h"
+#include "ui/point_marks.h"
+#include "ui/store_change.h"
 #include "ui/string_grid.h"
 #include "ui/window_building.h"
 
@@ -26,7 +36,44 @@ QValueAxis* makeSectionAxis(const QString& title, double lower, double upper) {
   axis->setMinorTickCount(0);
   axis->setLabelFormat(QStringLiteral("%g"));
   axis->setRange(lower, upper);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0.0);
   return axis;
+}
+
+// The smallest round spacing (1, 2 or 5 times a power of ten) at least `minPixels` apart
+// on an axis of `pixelsPerUnit`; the next round spacing is at most 2.5 times larger, so
+// marks stay within 100 pixels of each other for the minimum spacings used here.
+double tickSpacing(double pixelsPerUnit, double minPixels) {
+  if (!(pixelsPerUnit > 0.0) || !std::isfinite(pixelsPerUnit)) return 1.0;
+  const double smallest = minPixels / pixelsPerUnit;
+  double magnitude = std::pow(10.0, std::floor(std::log10(smallest)));
+  for (;;) {
+    for (const double step : {1.0, 2.0, 5.0})
+      if (step * magnitude >= smallest) return step * magnitude;
+    magnitude *= 10.0;
+  }
+}
+
+// Minimum distance between the tick marks of each axis, pixels: room for a label of the
+// 17-pixel font across, and for its height upwards.
+constexpr double BottomTickPixels = 40.0;
+constexpr double LeftTickPixels = 25.0;
+
+QValueAxis* sectionAxis(QChartView* view, Qt::Orientation orientation) {
+  return qobject_cast<QValueAxis*>(view->chart()->axes(orientation).value(0));
+}
+
+// A number of the Graph tab's bar.
+long double barNumber(const QLineEdit* box, const char* what) {
+  return textToFloat(box->text().toStdString(), what);
+}
+
+// An integer of the store, for the site table commands.
+int siteCount(const std::string& text, const char* what) {
+  const int n = textToInt(text, what);
+  if (n < 0) throw ModelError("Invalid site count: " + std::to_string(n) + " sites (" + what + ")");
+  return n;
 }
 
 }  // namespace
@@ -94,6 +141,7 @@ void TForm1::buildGraphTab() {
   MTsites->setColor(Qt::black);
   MTsites->setPen(Qt::NoPen);
 
+  // Each point of linemod gets its own colour through the series' point configuration.
   linemod = new QScatterSeries;
   linemod->setObjectName(QStringLiteral("linemod"));
   linemod->setMarkerShape(QScatterSeries::MarkerShapeCircle);
@@ -123,6 +171,34 @@ void TForm1::buildGraphTab() {
     series->attachAxis(left);
   }
   Chart0->setChart(chart);
+
+  // The site names and node numbers are text marks over their series.
+  PointMarks::Style siteStyle;
+  siteStyle.font = timesFont(17);
+  siteStyle.distancePx = 20;
+  MTsitesMarks = new PointMarks(chart, MTsites, siteStyle, this);
+  MTsitesMarks->setObjectName(QStringLiteral("MTsitesMarks"));
+  PointMarks::Style nodeStyle;
+  nodeStyle.font = timesFont(13, true);
+  nodeStyle.distancePx = 5;
+  nodeStyle.linkLine = true;
+  nodeStyle.linkColour = Qt::blue;
+  numMarks = new PointMarks(chart, num, nodeStyle, this);
+  numMarks->setObjectName(QStringLiteral("numMarks"));
+
+  connect(chart, &QChart::plotAreaChanged, this, [this] { updateSectionTicks(); });
+  connectClick(Button4, this, &TForm1::Button4Click);
+  connectClick(Button2, this, &TForm1::Button2Click);
+  connectClick(Button12, this, &TForm1::Button12Click);
+}
+
+void TForm1::updateSectionTicks() {
+  const QRectF area = Chart0->chart()->plotArea();
+  QValueAxis* bottom = sectionAxis(Chart0, Qt::Horizontal);
+  QValueAxis* left = sectionAxis(Chart0, Qt::Vertical);
+  bottom->setTickInterval(
+      tickSpacing(area.width() / (bottom->max() - bottom->min()), BottomTickPixels));
+  left->setTickInterval(tickSpacing(area.height() / (left->max() - left->min()), LeftTickPixels));
 }
 
 void TForm1::buildSectionPanel() {
@@ -164,6 +240,146 @@ void TForm1::buildSectionPanel() {
 
   bindEdit(Edit16, &ModelStore::Edit16);
   bindEdit(Edit18, &ModelStore::Edit18);
+
+  connect(Edit16, &QLineEdit::editingFinished, this,
+          [this] { runGuarded([this] { Edit16EditingDone(); }); });
+  connectClick(Button13, this, &TForm1::Button13Click);
+  connectClick(Button14, this, &TForm1::Button14Click);
+  connectClick(Button15, this, &TForm1::Button15Click);
+}
+
+void TForm1::Button4Click() {
+  if (!store_.MeshLoaded) return;
+  // Everything is read and checked before the chart changes, so a refused Plot leaves the
+  // last plot in place.
+  const ColourRange range =
+      readColourRange(Edit19->text().toStdString(), Edit20->text().toStdString());
+  SectionPlot plot = computeSectionPlot(store_, range);
+  const long double xLower = barNumber(Edit5, "lower bound of the X axis");
+  const long double xUpper = barNumber(Edit7, "upper bound of the X axis");
+
+  // Section: one dot per drawn cell, in the colour of its level.
+  QList<QPointF> cells;
+  cells.reserve(static_cast<qsizetype>(plot.cells.size()));
+  QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> colours;
+  colours.reserve(static_cast<qsizetype>(plot.cells.size()));
+  for (const SectionCell& cell : plot.cells) {
+    const Rgb rgb = levelColour(cell.level);
+    colours.insert(static_cast<int>(cells.size()),
+                   {{QXYSeries::PointConfiguration::Color, QColor(rgb.red, rgb.green, rgb.blue)}});
+    cells.append(QPointF(static_cast<double>(cell.xKm), static_cast<double>(cell.zKm)));
+  }
+  linemod->clearPointsConfiguration();
+  linemod->replace(cells);
+  linemod->setPointsConfiguration(colours);
+
+  // Topography: a flat line at the ground elevation across the bar's distance range.
+  const double ground = static_cast<double>(plot.groundKm);
+  topo->replace(
+      {QPointF(static_cast<double>(xLower), ground), QPointF(static_cast<double>(xUpper), ground)});
+
+  drawSiteMarks({plot.groundKm, plot.sites});
+  numMarks->clear();
+  for (int c = 1; c <= plot.ndy + 1; ++c)
+    numMarks->append(QPointF(static_cast<double>(plot.nodeKm[static_cast<std::size_t>(c)]), ground),
+                     QString::number(c));
+  lastSection_ = std::move(plot);
+}
+
+void TForm1::drawSiteMarks(const SiteMarks& marks) {
+  MTsitesMarks->clear();
+  for (const SectionSite& site : marks.sites)
+    MTsitesMarks->append(
+        QPointF(static_cast<double>(site.xKm), static_cast<double>(marks.groundKm)),
+        QString::fromStdString(site.name));
+}
+
+void TForm1::Button2Click() {
+  const long double scale = barNumber(Edit11, "scale");
+  const long double xLower = barNumber(Edit5, "lower bound of the X axis");
+  const long double xUpper = barNumber(Edit7, "upper bound of the X axis");
+  const long double zLower = barNumber(Edit8, "lower bound of the Y axis");
+  const long double zUpper = barNumber(Edit10, "upper bound of the Y axis");
+  const SectionChartSize size = sectionChartSize(scale, xLower, xUpper, zLower, zUpper);
+  sectionAxis(Chart0, Qt::Horizontal)
+      ->setRange(static_cast<double>(xLower), static_cast<double>(xUpper));
+  sectionAxis(Chart0, Qt::Vertical)
+      ->setRange(static_cast<double>(zLower), static_cast<double>(zUpper));
+  // The chart keeps its top-left corner; the scroll box's area follows its size.
+  Chart0->resize(size.width, size.height);
+  ScrollBox1->widget()->resize(Chart0->x() + size.width + 4, Chart0->y() + size.height + 4);
+  updateSectionTicks();
+}
+
+void TForm1::Button12Click() {
+  if (!store_.MeshLoaded) return;
+  Panel8->show();
+  Panel8->raise();
+  PageControl1->setEnabled(false);
+}
+
+void TForm1::Edit16EditingDone() {
+  int n = textToInt(Edit16->text().toStdString(), "number of MT sites");
+  if (n < 5) {
+    Edit16->setText(QStringLiteral("5"));
+    n = 5;
+  }
+  if (n > MaxSites) {
+    Edit16->setText(QString::number(MaxSites));
+    n = MaxSites;
+  }
+  StoreChange change(*this);
+  store_.StringGrid6.setRowCount(n + 1);
+  for (int k = 1; k <= n; ++k) store_.StringGrid6.setCell(0, k, intText(k));
+}
+
+void TForm1::Button13Click() {
+  const int n = siteCount(store_.Edit16, "number of MT sites");
+  const TextTable& working = store_.StringGrid6;
+  if (working.rowCount() < n + 1 || working.columnCount() < 3)
+    throw ModelError("The site table has " + std::to_string(working.rowCount() - 1) +
+                     " rows, fewer than the " + std::to_string(n) + " sites in Number of MT sites");
+  {
+    StoreChange change(*this);
+    TextTable& committed = store_.StringGrid9;
+    committed.resize(std::max(committed.columnCount(), 3), working.rowCount());
+    committed.setCell(0, 0, store_.Edit16);
+    for (int k = 1; k <= n; ++k) {
+      committed.setCell(1, k, working.cell(1, k));
+      committed.setCell(2, k, working.cell(2, k));
+    }
+  }
+  Panel8->hide();
+  PageControl1->setEnabled(true);
+}
+
+void TForm1::Button14Click() {
+  MTsitesMarks->clear();
+  drawSiteMarks(placeSites(store_, lastSection_.nodeKm));
+}
+
+void TForm1::Button15Click() {
+  MTsitesMarks->clear();
+  const TextTable& committed = store_.StringGrid9;
+  const std::string countText = committed.rowCount() > 0 && committed.columnCount() > 0
+                                    ? committed.cell(0, 0)
+                                    : std::string();
+  const int n = siteCount(countText, "committed number of MT sites");
+  if (committed.rowCount() < n + 1 || committed.columnCount() < 3)
+    throw ModelError("The committed site table has " + std::to_string(committed.rowCount() - 1) +
+                     " rows, fewer than its " + std::to_string(n) + " sites");
+  {
+    StoreChange change(*this);
+    store_.Edit16 = countText;
+    TextTable& working = store_.StringGrid6;
+    working.resize(std::max(working.columnCount(), 3), n + 1);
+    for (int k = 1; k <= n; ++k) {
+      working.setCell(0, k, intText(k));
+      working.setCell(1, k, committed.cell(1, k));
+      working.setCell(2, k, committed.cell(2, k));
+    }
+  }
+  Button4Click();
 }
 
 }  // namespace quarvel

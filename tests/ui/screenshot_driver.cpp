@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
   form.Button7->click();
   form.FileNameEdit2->acceptFile(examples.filePath(QStringLiteral("example.crv")));
   form.Button1->click();
+  // The section plot at the bar's start values.
+  form.Button4->click();
+  form.Button2->click();
 
   for (int i = 0; i < form.PageControl1->count(); ++i) {
     form.PageControl1->setCurrentIndex(i);
@@ -70,5 +74,21 @@ int main(int argc, char** argv) {
                              .arg(fileStem(form.PageControl1->tabText(i)));
     ok = save(form, out, name) && ok;
   }
+
+  // The section at twice the scale, then its settings panel.
+  form.PageControl1->setCurrentWidget(form.TabSheet2);
+  form.Edit11->setText(QStringLiteral("2.0"));
+  form.Button2->click();
+  ok = save(form, out, QStringLiteral("09-graph-scale-2")) && ok;
+  form.Button12->click();
+  ok = save(form, out, QStringLiteral("10-section-settings-panel")) && ok;
+  form.Button13->click();
+
+  // The diagnostics tab with the output of test -4 (its buttons are disabled in use).
+  form.PageControl1->setCurrentWidget(form.TabSheet8);
+  form.Button19->setEnabled(true);
+  form.Button19->click();
+  form.Button19->setEnabled(false);
+  ok = save(form, out, QStringLiteral("11-diagnostics-output")) && ok;
   return ok && errors == 0 ? 0 : 1;
 }

@@ -1,0 +1,413 @@
+// The Graph tab: Plot, Adjust, the section settings panel and the site table.
+
+#include <QChart>
+#include <QCoreApplication>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <cmath>
+
+#include "model/section_plot.h"
+#include "ui/point_marks.h"
+#include "window_driver.h"
+
+using namespace quarvel;
+using namespace quarvel::test;
+
+namespace {
+
+// Chart positions come from sums of cell sizes; km values are compared to this tolerance.
+constexpr double KmTolerance = 1e-9;
+
+bool near(double a, double b) {
+  return std::abs(a - b) < KmTolerance;
+}
+
+QColor colourOfLevel(int level) {
+  const Rgb rgb = levelColour(level);
+  return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+QColor pointColour(QXYSeries* series, int index) {
+  return series->pointConfiguration(index)
+      .value(QXYSeries::PointConfiguration::Color)
+      .value<QColor>();
+}
+
+// A window with the example model, on the Graph tab, plotted.
+std::unique_ptr<TForm1> plottedExample() {
+  auto form = openWindow();
+  loadExampleMesh(*form);
+  form->PageControl1->setCurrentWidget(form->TabSheet2);
+  form->Button4->click();
+  QCoreApplication::processEvents();
+  return form;
+}
+
+QStringList shownTexts(const PointMarks* marks) {
+  QStringList texts;
+  for (const PointMarks::ShownMark& mark : marks->shownMarks()) texts << mark.text;
+  return texts;
+}
+
+QSize chartSize(const TForm1& form) {
+  return form.Chart0->size();
+}
+
+}  // namespace
+
+class TestGraph : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void plotDrawsTheExampleSection() {
+    ErrorBoxRecorder boxes;
+    auto form = plottedExample();
+    QCOMPARE(boxes.texts(), QStringList());
+
+    // 13 rows (7..19) of 21 dots, row after row.
+    QCOMPARE(form->linemod->count(), 13 * 21);
+    for (int j = 0; j < 21; ++j)
+      QVERIFY2(near(form->linemod->at(j).x(), 0.6 * j), qPrintable(QString::number(j)));
+    QVERIFY(near(form->linemod->at(0).y(), 0.795));
+    QVERIFY(near(form->linemod->at(12 * 21 + 20).y(), -1.87));
+    QVERIFY(near(form->linemod->at(12 * 21 + 20).x(), 12.0));
+    // Row 7 is 200 ohm-m, the conductive block (row 13, column 8) 10 ohm-m, row 16 100 ohm-m.
+    QCOMPARE(pointColour(form->linemod, 0), colourOfLevel(59));
+    QCOMPARE(pointColour(form->linemod, 6 * 21 + 7), colourOfLevel(26));
+    QCOMPARE(pointColour(form->linemod, 6 * 21 + 6), colourOfLevel(44));
+    QCOMPARE(pointColour(form->linemod, 9 * 21 + 10), colourOfLevel(52));
+
+    const double sites[] = {1.8, 4.2, 6.0, 8.4, 10.2};
+    QCOMPARE(form->MTsites->count(), 5);
+    for (int k = 0; k < 5; ++k) {
+      QVERIFY(near(form->MTsites->at(k).x(), sites[k]));
+      QVERIFY(near(form->MTsites->at(k).y(), 0.8));
+    }
+    QCOMPARE(form->MTsitesMarks->labels(), QStringList({"MT03", "MT01", "MT07", "MT12", "MT21"}));
+
+    QCOMPARE(form->num->count(), 21);
+    QStringList nodes;
+    for (int c = 1; c <= 21; ++c) nodes << QString::number(c);
+    QCOMPARE(form->numMarks->labels(), nodes);
+    QVERIFY(near(form->num->at(20).x(), 12.0));
+    QVERIFY(near(form->num->at(20).y(), 0.8));
+
+    QCOMPARE(form->topo->count(), 2);
+    QVERIFY(near(form->topo->at(0).x(), -1.0) && near(form->topo->at(0).y(), 0.8));
+    QVERIFY(near(form->topo->at(1).x(), 13.0) && near(form->topo->at(1).y(), 0.8));
+
+    // A second Plot replaces the drawing.
+    form->Button4->click();
+    QCOMPARE(form->linemod->count(), 13 * 21);
+    QCOMPARE(form->num->count(), 21);
+    QCOMPARE(form->numMarks->labels().size(), 21);
+  }
+
+  void levelsFollowTheColourRange_data() {
+    QTest::addColumn<QString>("rhoMin");
+    QTest::addColumn<QString>("rhoMax");
+    QTest::addColumn<QList<int>>("levels");
+    // Resistivities 0.5, 1, 10, 50, 100, 200, 300, 1000 in row 7, columns 1..8.
+    QTest::newRow("1 to 300") << "1"
+                              << "300" << QList<int>{1, 1, 26, 44, 52, 59, 64, 64};
+    QTest::newRow("10 to 1000") << "10"
+                                << "1000" << QList<int>{1, 1, 1, 22, 32, 42, 47, 64};
+  }
+  void levelsFollowTheColourRange() {
+    QFETCH(QString, rhoMin);
+    QFETCH(QString, rhoMax);
+    QFETCH(QList<int>, levels);
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    const char* values[] = {"0.5", "1", "10", "50", "100", "200", "300", "1000"};
+    for (int c = 1; c <= 8; ++c)
+      QVERIFY(typeIntoCell(form->StringGrid3, c, 7, QString::fromLatin1(values[c - 1])));
+    form->Edit19->setText(rhoMin);
+    form->Edit20->setText(rhoMax);
+    form->Button4->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    for (int c = 1; c <= 8; ++c)
+      QVERIFY2(pointColour(form->linemod, c - 1) == colourOfLevel(levels[c - 1]), values[c - 1]);
+  }
+
+  void plotNeedsAModel() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    form->Button4->click();
+    form->Button12->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(form->linemod->count(), 0);
+    QVERIFY(!form->Panel8->isVisible());
+    QVERIFY(form->PageControl1->isEnabled());
+  }
+
+  void refusedPlotKeepsTheLastPlot_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty colour range") << "Edit20"
+                                        << "1"
+                                        << "Rho min (1 ohm.m) must be below Rho max (1 ohm.m)";
+    QTest::newRow("Rho min zero") << "Edit19"
+                                  << "0"
+                                  << "Rho min = 0 ohm.m has no logarithm";
+    QTest::newRow("no ground row") << "Edit4"
+                                   << "20"
+                                   << "The model has no ground row to plot";
+    QTest::newRow("bad distance bound") << "Edit7"
+                                        << "13,0"
+                                        << "\"13,0\" is an invalid float";
+    QTest::newRow("bad elevation") << "Edit18"
+                                   << ""
+                                   << "\"\" is an invalid float";
+  }
+  void refusedPlotKeepsTheLastPlot() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    ErrorBoxRecorder boxes;
+    auto form = plottedExample();
+    form->findChild<QLineEdit*>(box)->setText(text);
+    form->Button4->click();
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().front().startsWith(message), qPrintable(boxes.texts().front()));
+    QCOMPARE(form->linemod->count(), 13 * 21);
+    QCOMPARE(form->MTsites->count(), 5);
+    QCOMPARE(form->num->count(), 21);
+  }
+
+  void siteOffTheMeshIsRefused() {
+    ErrorBoxRecorder boxes;
+    auto form = plottedExample();
+    QVERIFY(typeIntoCell(form->StringGrid6, 1, 4, QStringLiteral("22")));
+    form->Button4->click();
+    QCOMPARE(boxes.texts(),
+             QStringList(boxText("Site 4 (site table, row 4) stands at node 22, outside the nodes "
+                                 "1..21 of the mesh.")));
+    form->Button14->click();  // Preview
+    QCOMPARE(boxes.texts().size(), 2);
+    QVERIFY(boxes.texts().back().contains("stands at node 22"));
+    QCOMPARE(form->MTsites->count(), 0);
+  }
+
+  void adjustSizesTheChartToTheScale_data() {
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("start values") << "1.0" << QSize(580, 227);
+    QTest::newRow("scale 2") << "2.0" << QSize(1122, 421);
+  }
+  void adjustSizesTheChartToTheScale() {
+    QFETCH(QString, scale);
+    QFETCH(QSize, size);
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    QCOMPARE(chartSize(*form), QSize(596, 322));
+    QCOMPARE(chartAxis(form->Chart0, Qt::Horizontal)->min(), 0.0);
+    QCOMPARE(chartAxis(form->Chart0, Qt::Vertical)->min(), -5.0);
+    form->Edit11->setText(scale);
+    form->Button2->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(chartSize(*form), size);
+    QCOMPARE(form->Chart0->pos(), QPoint(4, 4));
+    QValueAxis* bottom = chartAxis(form->Chart0, Qt::Horizontal);
+    QValueAxis* left = chartAxis(form->Chart0, Qt::Vertical);
+    QCOMPARE(bottom->min(), -1.0);
+    QCOMPARE(bottom->max(), 13.0);
+    QCOMPARE(left->min(), -3.0);
+    QCOMPARE(left->max(), 2.0);
+  }
+
+  void refusedAdjustKeepsTheChart_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("X bounds reversed")
+        << "Edit7"
+        << "-2"
+        << "The lower bound of the X axis (-1) must be below its upper bound (-2)";
+    QTest::newRow("Y bounds equal")
+        << "Edit8"
+        << "2"
+        << "The lower bound of the Y axis (2) must be below its upper bound (2)";
+    QTest::newRow("negative scale")
+        << "Edit11"
+        << "-1"
+        << "The scale -1 gives the section chart a width of -502 pixels";
+    QTest::newRow("scale not a number") << "Edit11"
+                                        << "x"
+                                        << "\"x\" is an invalid float (scale)";
+  }
+  void refusedAdjustKeepsTheChart() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    form->Button2->click();
+    form->findChild<QLineEdit*>(box)->setText(text);
+    form->Button2->click();
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().front().startsWith(message), qPrintable(boxes.texts().front()));
+    QCOMPARE(chartSize(*form), QSize(580, 227));
+    QCOMPARE(chartAxis(form->Chart0, Qt::Horizontal)->max(), 13.0);
+    QCOMPARE(chartAxis(form->Chart0, Qt::Vertical)->min(), -3.0);
+  }
+
+  void plotMovesTheTopographyButNotTheAxes() {
+    auto form = plottedExample();
+    form->Edit5->setText(QStringLiteral("2"));
+    form->Edit7->setText(QStringLiteral("5"));
+    form->Button4->click();
+    QCOMPARE(form->topo->points(), QList<QPointF>({{2.0, 0.8}, {5.0, 0.8}}));
+    QCOMPARE(chartAxis(form->Chart0, Qt::Horizontal)->min(), 0.0);
+    QCOMPARE(chartAxis(form->Chart0, Qt::Horizontal)->max(), 1.0);
+    QCOMPARE(chartSize(*form), QSize(596, 322));
+  }
+
+  void marksStayAtTheirPoints() {
+    auto form = plottedExample();
+    // Before any Adjust the distance axis spans 0..1 km: only nodes 1 and 2 are in view.
+    QCOMPARE(shownTexts(form->numMarks), QStringList({"1", "2"}));
+    QCOMPARE(shownTexts(form->MTsitesMarks), QStringList());
+
+    form->Button2->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(shownTexts(form->numMarks).size(), 21);
+    QCOMPARE(shownTexts(form->MTsitesMarks), QStringList({"MT03", "MT01", "MT07", "MT12", "MT21"}));
+    const auto check = [&form](const PointMarks* marks, QXYSeries* series, double distance) {
+      const QList<PointMarks::ShownMark> shown = marks->shownMarks();
+      for (int i = 0; i < shown.size(); ++i) {
+        const QPointF expected = form->Chart0->chart()->mapToPosition(series->at(i), series);
+        QCOMPARE(shown[i].anchor, expected);
+        // Centred over the point, its lower edge `distance` pixels above it.
+        QVERIFY(std::abs(shown[i].box.center().x() - expected.x()) < 0.5);
+        QVERIFY(std::abs(shown[i].box.bottom() - (expected.y() - distance)) < 0.5);
+      }
+    };
+    check(form->numMarks, form->num, 5.0);
+    check(form->MTsitesMarks, form->MTsites, 20.0);
+    const QPointF before = form->numMarks->shownMarks().at(20).anchor;
+
+    // A larger scale moves every point, and the marks with them.
+    form->Edit11->setText(QStringLiteral("2.0"));
+    form->Button2->click();
+    QCoreApplication::processEvents();
+    QVERIFY(form->numMarks->shownMarks().at(20).anchor.x() > before.x() + 100);
+    check(form->numMarks, form->num, 5.0);
+    check(form->MTsitesMarks, form->MTsites, 20.0);
+
+    // A new mesh file empties the plot and its marks.
+    loadExampleMesh(*form);
+    QCOMPARE(form->numMarks->labels(), QStringList());
+    QCOMPARE(form->numMarks->shownMarks().size(), 0);
+    QCOMPARE(form->MTsitesMarks->shownMarks().size(), 0);
+  }
+
+  void numberOfSitesIsKeptWithinLimits_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("below five") << "3"
+                                << "5";
+    QTest::newRow("above twelve") << "20"
+                                  << "12";
+    QTest::newRow("seven") << "7"
+                           << "7";
+  }
+  void numberOfSitesIsKeptWithinLimits() {
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    form->Button12->click();
+    form->Edit16->setFocus();
+    form->Edit16->setText(typed);
+    QTest::keyClick(form->Edit16, Qt::Key_Return);
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(form->Edit16->text(), kept);
+    QCOMPARE(form->store().Edit16, kept.toStdString());
+    const int n = kept.toInt();
+    QCOMPARE(form->store().StringGrid6.rowCount(), n + 1);
+    for (int k = 1; k <= n; ++k) QCOMPARE(form->StringGrid6->cellText(0, k), QString::number(k));
+    // Rows that were there keep their sites; new rows start empty.
+    QCOMPARE(form->StringGrid6->cellText(2, 5), QStringLiteral("MT21"));
+    if (n > 5) QCOMPARE(form->StringGrid6->cellText(2, 6), QString());
+  }
+
+  void configPreviewCancelAndOk() {
+    ErrorBoxRecorder boxes;
+    auto form = plottedExample();
+    form->Button12->click();
+    QVERIFY(form->Panel8->isVisible());
+    QVERIFY(!form->PageControl1->isEnabled());
+
+    // Preview moves only the site names.
+    QVERIFY(typeIntoCell(form->StringGrid6, 1, 1, QStringLiteral("1")));
+    QVERIFY(typeIntoCell(form->StringGrid6, 2, 1, QStringLiteral("West")));
+    form->Button14->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QVERIFY(near(form->MTsites->at(0).x(), 0.0));
+    QCOMPARE(form->MTsitesMarks->labels().front(), QStringLiteral("West"));
+    QCOMPARE(form->linemod->count(), 13 * 21);
+    QCOMPARE(form->num->count(), 21);
+
+    // Cancel brings back the committed table and plots again; the panel stays open.
+    form->Edit16->setText(QStringLiteral("6"));
+    form->Button15->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(form->Edit16->text(), QStringLiteral("5"));
+    QCOMPARE(form->store().StringGrid6.rowCount(), 6);
+    QCOMPARE(form->StringGrid6->cellText(1, 1), QStringLiteral("4"));
+    QCOMPARE(form->StringGrid6->cellText(2, 1), QStringLiteral("MT03"));
+    QVERIFY(near(form->MTsites->at(0).x(), 1.8));
+    QCOMPARE(form->MTsitesMarks->labels().front(), QStringLiteral("MT03"));
+    QVERIFY(form->Panel8->isVisible());
+    QVERIFY(!form->PageControl1->isEnabled());
+
+    // OK commits and closes without redrawing.
+    QVERIFY(typeIntoCell(form->StringGrid6, 2, 2, QStringLiteral("East")));
+    form->Button13->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QVERIFY(!form->Panel8->isVisible());
+    QVERIFY(form->PageControl1->isEnabled());
+    QCOMPARE(form->store().StringGrid9.cell(0, 0), std::string("5"));
+    QCOMPARE(form->store().StringGrid9.cell(2, 2), std::string("East"));
+    QCOMPARE(form->MTsitesMarks->labels().at(1), QStringLiteral("MT01"));
+
+    // Cancel now returns to what OK committed.
+    form->Button12->click();
+    QVERIFY(typeIntoCell(form->StringGrid6, 2, 2, QStringLiteral("Lost")));
+    form->Button15->click();
+    QCOMPARE(form->StringGrid6->cellText(2, 2), QStringLiteral("East"));
+    QCOMPARE(form->MTsitesMarks->labels().at(1), QStringLiteral("East"));
+  }
+
+  void previewNeedsAPlot() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    form->Button12->click();
+    form->Button14->click();
+    QCOMPARE(boxes.texts(),
+             QStringList(boxText("There are no node distances yet: press Plot before Preview.")));
+    QCOMPARE(form->MTsites->count(), 0);
+  }
+
+  void okRefusesASiteCountTheTableDoesNotHold() {
+    ErrorBoxRecorder boxes;
+    auto form = plottedExample();
+    form->Button12->click();
+    form->Edit16->setText(QStringLiteral("8"));  // typed, but the table was not resized
+    form->Button13->click();
+    QCOMPARE(boxes.texts(),
+             QStringList(boxText("The site table has 5 rows, fewer than the 8 sites in Number of "
+                                 "MT sites.")));
+    QVERIFY(form->Panel8->isVisible());
+    QCOMPARE(form->store().StringGrid9.cell(0, 0), std::string("5"));
+  }
+};
+
+QUARVEL_WINDOW_TEST_MAIN(TestGraph)
+#include "test_graph.moc"
