@@ -1,7 +1,9 @@
 #include "model/section_plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -34,8 +36,9 @@ void requireSize(const TextTable& table, const char* tableName, int columns, int
         " x " + std::to_string(rows) + " its counts ask for");
 }
 
+// The chart draws in double precision, so a value must be finite there too.
 void requireFinite(long double value, const std::string& what) {
-  if (!std::isfinite(value))
+  if (!std::isfinite(static_cast<double>(value)))
     throw ModelError("The " + what + " is too large to draw (the cell sizes add up beyond the " +
                      "range of numbers)");
 }
@@ -68,6 +71,15 @@ void requireAxisBounds(long double lower, long double upper, const char* axis) {
   if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower < upper))
     throw ModelError("The lower bound of the " + std::string(axis) + " (" + formatGeneral(lower) +
                      ") must be below its upper bound (" + formatGeneral(upper) + ")");
+  // The chart draws in double precision: the range must stay a finite, resolvable span
+  // there, at least a millionth of the bounds' size.
+  const long double span = upper - lower;
+  const long double size = std::max(std::fabs(lower), std::fabs(upper));
+  if (!(span <= std::numeric_limits<double>::max()) || !(span >= 1e-6L * size))
+    throw ModelError("The " + std::string(axis) + " range " + formatGeneral(lower) + " to " +
+                     formatGeneral(upper) +
+                     " cannot be drawn: its bounds are too far apart or too close together for "
+                     "their size");
 }
 
 }  // namespace

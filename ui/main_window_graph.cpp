@@ -41,12 +41,18 @@ QValueAxis* makeSectionAxis(const QString& title, double lower, double upper) {
   return axis;
 }
 
-// The smallest round spacing (1, 2 or 5 times a power of ten) at least `minPixels` apart
-// on an axis of `pixelsPerUnit`; the next round spacing is at most 2.5 times larger, so
-// marks stay within 100 pixels of each other for the minimum spacings used here.
-double tickSpacing(double pixelsPerUnit, double minPixels) {
-  if (!(pixelsPerUnit > 0.0) || !std::isfinite(pixelsPerUnit)) return 1.0;
-  const double smallest = minPixels / pixelsPerUnit;
+// Tick spacing of an axis from `lower` to `upper` drawn over `pixels`: the smallest round
+// spacing (1, 2 or 5 times a power of ten) at least `minPixels` apart. The next round
+// spacing is at most 2.5 times larger, so marks stay within 100 pixels of each other for
+// the minimum spacings used here. The spacing never falls below a millionth of the
+// range's magnitude or below the whole range over 1000 ticks, so the chart never has to
+// step through more marks than it can draw (or through steps too small to advance).
+double tickSpacing(double lower, double upper, double pixels, double minPixels) {
+  const double range = upper - lower;
+  const double magnitudeFloor = 1e-6 * std::max(std::abs(lower), std::abs(upper));
+  const double floor = std::max({range / 1000.0, magnitudeFloor, 1e-300});
+  double smallest = pixels > 0.0 ? minPixels * range / pixels : range;
+  if (!std::isfinite(smallest) || smallest < floor) smallest = floor;
   double magnitude = std::pow(10.0, std::floor(std::log10(smallest)));
   for (;;) {
     for (const double step : {1.0, 2.0, 5.0})
@@ -197,8 +203,8 @@ void TForm1::updateSectionTicks() {
   QValueAxis* bottom = sectionAxis(Chart0, Qt::Horizontal);
   QValueAxis* left = sectionAxis(Chart0, Qt::Vertical);
   bottom->setTickInterval(
-      tickSpacing(area.width() / (bottom->max() - bottom->min()), BottomTickPixels));
-  left->setTickInterval(tickSpacing(area.height() / (left->max() - left->min()), LeftTickPixels));
+      tickSpacing(bottom->min(), bottom->max(), area.width(), BottomTickPixels));
+  left->setTickInterval(tickSpacing(left->min(), left->max(), area.height(), LeftTickPixels));
 }
 
 void TForm1::buildSectionPanel() {
@@ -257,6 +263,10 @@ void TForm1::Button4Click() {
   SectionPlot plot = computeSectionPlot(store_, range);
   const long double xLower = barNumber(Edit5, "lower bound of the X axis");
   const long double xUpper = barNumber(Edit7, "upper bound of the X axis");
+  for (const long double bound : {xLower, xUpper})
+    if (!std::isfinite(static_cast<double>(bound)))
+      throw ModelError("The X axis bound " + formatGeneral(bound) +
+                       " is too large for the topography line");
 
   // Section: one dot per drawn cell, in the colour of its level.
   QList<QPointF> cells;

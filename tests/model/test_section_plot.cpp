@@ -198,6 +198,9 @@ TEST(SectionPlot, ChartSizeFollowsScaleAndRanges) {
   } refusals[] = {
       {"equal X bounds", 1, 5, 5, -3, 2, "lower bound of the X axis (5) must be below its upper"},
       {"reversed Y bounds", 1, -1, 13, 2, -3, "lower bound of the Y axis (2) must be below"},
+      {"range beyond double", 0, -1e308L, 1e308L, -3, 2, "X axis range -1E308 to 1E308 cannot be"},
+      {"range too narrow for its size", 1, 1e17L, 1e17L + 10, -3, 2,
+       "X axis range 1E17 to 1E17 cannot be drawn"},
       {"negative width", -1, -1, 13, -3, 2, "gives the section chart a width of -502 pixels"},
       {"too large", 1000, -1, 13, -3, 2, "pixels; it must lie in 1..32767"},
   };

@@ -162,6 +162,14 @@ class TestGraph : public QObject {
     QTest::newRow("bad elevation") << "Edit18"
                                    << ""
                                    << "\"\" is an invalid float";
+    QTest::newRow("topography end beyond the chart's numbers")
+        << "Edit5"
+        << "-1e309"
+        << "The X axis bound -1E309 is too large";
+    QTest::newRow("elevation beyond the chart's numbers")
+        << "Edit18"
+        << "1e309"
+        << "The ground elevation is too large to draw";
   }
   void refusedPlotKeepsTheLastPlot() {
     QFETCH(QString, box);
@@ -238,6 +246,10 @@ class TestGraph : public QObject {
     QTest::newRow("scale not a number") << "Edit11"
                                         << "x"
                                         << "\"x\" is an invalid float (scale)";
+    QTest::newRow("range beyond the chart's numbers")
+        << "Edit8"
+        << "-1e309"
+        << "The Y axis range -1E309 to 2 cannot be drawn";
   }
   void refusedAdjustKeepsTheChart() {
     QFETCH(QString, box);
