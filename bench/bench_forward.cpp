@@ -1,10 +1,19 @@
-// Timing of the dense path: one period of the example model, and all 13 of its periods.
+// Timing of the solvers: the example model on the dense and the banded path, and larger
+// meshes stretched from it on the banded path, each with one thread and with one thread per
+// core.
 //
-// Peak memory is measured outside the benchmark, with /usr/bin/time -v.
+//   bench/quarvel_bench                                     every case
+//   bench/quarvel_bench --benchmark_filter='Example'        dense against banded
+//
+// Peak memory is measured outside the benchmark, one case at a time (a thread count of 0
+// means one thread per core):
+//   /usr/bin/time -v bench/quarvel_bench --benchmark_filter='Stretched/100/200/0$'
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
+#include <algorithm>
+#include <cmath>
+#include <thread>
 
 #include "numerics/forward.h"
 #include "numerics/response.h"
@@ -13,6 +22,12 @@ namespace {
 
 using quarvel::DArray;
 using quarvel::MeshModel;
+using quarvel::SolverKind;
+
+constexpr int ExampleAirRows = 6;
+constexpr int ExampleRows = 20;
+constexpr int ExampleColumns = 20;
+constexpr long double ExampleColumnWidthM = 600;
 
 // The model of the example mesh file: 20 x 20 cells, 6 of them air rows, four layers and a
 // conductive block; 342 complex unknowns per period.
@@ -20,18 +35,16 @@ MeshModel exampleMesh() {
   const long double dz[] = {500, 300, 100, 50,  20,  10,  10,  15,  20,   40,
                             60,  90,  140, 200, 300, 400, 600, 790, 1200, 1600};
   MeshModel m;
-  m.ndz = 20;
-  m.ndy = 20;
-  m.lvatm = 6;
-  m.dzM.setLength(21);
-  m.dyM.setLength(21);
-  for (int i = 1; i <= 20; ++i) {
-    m.dzM[i] = dz[i - 1];
-    m.dyM[i] = 600;
-  }
-  quarvel::setLength(m.rhoOhmM, 21, 22);
-  for (int r = 1; r <= 20; ++r) {
-    for (int c = 1; c <= 21; ++c) {
+  m.ndz = ExampleRows;
+  m.ndy = ExampleColumns;
+  m.lvatm = ExampleAirRows;
+  m.dzM.setLength(ExampleRows + 1);
+  m.dyM.setLength(ExampleColumns + 1);
+  for (int i = 1; i <= ExampleRows; ++i) m.dzM[i] = dz[i - 1];
+  for (int j = 1; j <= ExampleColumns; ++j) m.dyM[j] = ExampleColumnWidthM;
+  quarvel::setLength(m.rhoOhmM, ExampleRows + 1, ExampleColumns + 2);
+  for (int r = 1; r <= ExampleRows; ++r) {
+    for (int c = 1; c <= ExampleColumns + 1; ++c) {
       long double rho = 200;
       if (r <= 6) rho = 1e13L;
       if (r >= 10 && r <= 15) rho = 50;
@@ -43,12 +56,82 @@ MeshModel exampleMesh() {
   return m;
 }
 
+// The example model on a finer mesh of `ndz` rows and `ndy` columns: the same six air rows,
+// and the example's ground rows refined evenly, so that every layer keeps its depth and its
+// share of the ground rows; the columns are refined over the same 12 km, so that the
+// conductive block keeps its place and size.
+MeshModel stretchedMesh(int ndz, int ndy) {
+  const MeshModel example = exampleMesh();
+  const int exampleGround = ExampleRows - ExampleAirRows;
+  const int ground = ndz - ExampleAirRows;
+  MeshModel m;
+  m.ndz = ndz;
+  m.ndy = ndy;
+  m.lvatm = ExampleAirRows;
+  m.dzM.setLength(static_cast<std::size_t>(ndz) + 1);
+  m.dyM.setLength(static_cast<std::size_t>(ndy) + 1);
+  quarvel::setLength(m.rhoOhmM, static_cast<std::size_t>(ndz) + 1,
+                     static_cast<std::size_t>(ndy) + 2);
+
+  // Depth below the surface at a fractional position t (0..14) along the example's ground
+  // rows, and the example row that holds it.
+  auto depthAt = [&](long double t) {
+    long double depth = 0;
+    int row = 0;
+    for (; row + 1 <= t && row < exampleGround; ++row)
+      depth += example.dzM[ExampleAirRows + row + 1];
+    if (row < exampleGround) depth += (t - row) * example.dzM[ExampleAirRows + row + 1];
+    return depth;
+  };
+  auto exampleRowAt = [&](long double t) {
+    return ExampleAirRows + std::min(exampleGround, static_cast<int>(std::floor(t)) + 1);
+  };
+  auto exampleColumnAt = [&](long double x) {
+    return std::min(ExampleColumns + 1, static_cast<int>(std::floor(x / ExampleColumnWidthM)) + 1);
+  };
+
+  const long double widthM = ExampleColumns * ExampleColumnWidthM / ndy;
+  for (int j = 1; j <= ndy; ++j) m.dyM[j] = widthM;
+  for (int i = 1; i <= ndz; ++i) {
+    int exampleRow = i;
+    if (i <= ExampleAirRows) {
+      m.dzM[i] = example.dzM[i];
+    } else {
+      const long double scale = static_cast<long double>(exampleGround) / ground;
+      const int q = i - ExampleAirRows;
+      m.dzM[i] = depthAt(q * scale) - depthAt((q - 1) * scale);
+      exampleRow = exampleRowAt((q - 0.5L) * scale);
+    }
+    for (int j = 1; j <= ndy + 1; ++j)
+      m.rhoOhmM[i][j] = example.rhoOhmM[exampleRow][exampleColumnAt((j - 0.5L) * widthM)];
+  }
+  return m;
+}
+
 DArray examplePeriods() {
   const long double periods[] = {0.01L, 0.0215L, 0.0464L, 0.1L,  0.215L, 0.464L, 1,
                                  2.15L, 4.64L,   10,      21.5L, 46.4L,  100};
   DArray p(14);
   for (int k = 1; k <= 13; ++k) p[k] = periods[k - 1];
   return p;
+}
+
+int coreCount() {
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// All 13 periods of a model on `threads` threads (0: one per core).
+void runModel(benchmark::State& state, const MeshModel& m, SolverKind solver, int threads) {
+  const DArray periods = examplePeriods();
+  for (auto _ : state) {
+    long double sum = 0;
+    quarvel::computeResponses(
+        m, periods, 13, solver, [&](int, const DArray& rhoa, const DArray&) { sum += rhoa[1]; },
+        threads);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["threads"] = threads > 0 ? threads : coreCount();
+  state.counters["unknowns"] = static_cast<double>((m.ndz - 2) * (m.ndy - 1));
 }
 
 void BM_OnePeriodDense(benchmark::State& state) {
@@ -63,17 +146,47 @@ void BM_OnePeriodDense(benchmark::State& state) {
 }
 BENCHMARK(BM_OnePeriodDense)->Unit(benchmark::kMillisecond);
 
-void BM_ExampleModelDense(benchmark::State& state) {
-  const MeshModel m = exampleMesh();
-  const DArray periods = examplePeriods();
+void BM_OnePeriodBanded(benchmark::State& state) {
+  MeshModel m = exampleMesh();
+  quarvel::CCArray E;
+  quarvel::setLength(E, 21, 22);
+  DArray rhoa, phase;
   for (auto _ : state) {
-    long double sum = 0;
-    quarvel::computeResponses(m, periods, 13, quarvel::SolverKind::Dense,
-                              [&](int, const DArray& rhoa, const DArray&) { sum += rhoa[1]; });
-    benchmark::DoNotOptimize(sum);
+    quarvel::periodResponseBanded(1, m.rhoOhmM, m.dyM, m.dzM, m.ndz, m.ndy, m.lvatm, E, rhoa,
+                                  phase);
+    benchmark::DoNotOptimize(rhoa.data());
   }
 }
-BENCHMARK(BM_ExampleModelDense)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OnePeriodBanded)->Unit(benchmark::kMillisecond);
+
+// The example model, 13 periods, on each solver: range(0) threads (0: every core).
+void BM_ExampleDense(benchmark::State& state) {
+  runModel(state, exampleMesh(), SolverKind::Dense, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_ExampleDense)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExampleBanded(benchmark::State& state) {
+  runModel(state, exampleMesh(), SolverKind::Banded, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_ExampleBanded)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Stretched meshes on the banded path, 13 periods: range(0) rows, range(1) columns,
+// range(2) threads (0: every core).
+void BM_Stretched(benchmark::State& state) {
+  const MeshModel m =
+      stretchedMesh(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  runModel(state, m, SolverKind::Banded, static_cast<int>(state.range(2)));
+}
+BENCHMARK(BM_Stretched)
+    ->Args({60, 80, 1})
+    ->Args({60, 80, 0})
+    ->Args({100, 200, 1})
+    ->Args({100, 200, 0})
+    ->Args({200, 400, 1})
+    ->Args({200, 400, 0})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

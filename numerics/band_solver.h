@@ -4,11 +4,11 @@
 // With the column-by-column numbering of the unknowns the TE system has five non-zero
 // diagonals: the main one, its two neighbours and the two at distance ndz-2. It is kept as
 // those diagonals (a few complex values per unknown instead of a dense M x M matrix) and
-// solved by Gaussian elimination with scaled partial pivoting inside the band: each row is
-// compared by its magnitude relative to the largest coefficient of its original row, and
-// an exchanged row can reach up to 2(ndz-2) past the diagonal. The multipliers are applied
-// to the right-hand side as they are formed, so only the upper triangle is kept, row by
-// row, as far as each row really reaches. All arithmetic is 80-bit extended, formed as the
+// solved by Gaussian elimination with partial pivoting on the modulus inside the band; an
+// exchanged row can reach up to 2(ndz-2) past the diagonal. The multipliers are applied to
+// the right-hand side as they are formed, so only the upper triangle is kept, row by row,
+// as far as each row really reaches. The TE matrix is complex symmetric and diagonally
+// dominant, so its rows are never exchanged and every row keeps its reach of ndz-2. All arithmetic is 80-bit extended, formed as the
 // complex functions of complex.h form it; solution parts below Tiny become 0 as in the
 // dense solver. Indices count from 1.
 
