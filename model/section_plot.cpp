@@ -67,7 +67,9 @@ long double roundedPixels(long double pixels, const char* dimension, long double
   return rounded;
 }
 
-void requireAxisBounds(long double lower, long double upper, const char* axis) {
+}  // namespace
+
+void requireDrawableRange(long double lower, long double upper, const char* axis) {
   if (!std::isfinite(lower) || !std::isfinite(upper) || !(lower < upper))
     throw ModelError("The lower bound of the " + std::string(axis) + " (" + formatGeneral(lower) +
                      ") must be below its upper bound (" + formatGeneral(upper) + ")");
@@ -81,8 +83,6 @@ void requireAxisBounds(long double lower, long double upper, const char* axis) {
                      " cannot be drawn: its bounds are too far apart or too close together for "
                      "their size");
 }
-
-}  // namespace
 
 ColourRange readColourRange(std::string_view rhoMinText, std::string_view rhoMaxText) {
   const long double rhoMin = textToFloat(rhoMinText, "Rho min");
@@ -235,8 +235,8 @@ SectionChartSize sectionChartSize(long double scale, long double xLower, long do
                                   long double zLower, long double zUpper) {
   if (!std::isfinite(scale))
     throw ModelError("The scale " + formatGeneral(scale) + " is not a finite number");
-  requireAxisBounds(xLower, xUpper, "X axis");
-  requireAxisBounds(zLower, zUpper, "Y axis");
+  requireDrawableRange(xLower, xUpper, "X axis");
+  requireDrawableRange(zLower, zUpper, "Y axis");
   const long double width = (scale * (xUpper - xLower) / 2.54L * 96.0L * 1.02L + 39.0L) / 0.997L;
   const long double height = (scale * (zUpper - zLower) / 2.54L * 96.0L * 1.02L + 33.0L) / 0.994L;
   SectionChartSize size;

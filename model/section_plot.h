@@ -33,6 +33,11 @@ struct ColourRange {
   long double log10Max = 0.0L;  ///< log10 of Rho max, above log10Min
 };
 
+/// Refuses an axis range a chart cannot draw: bounds that are not finite, a lower bound not
+/// below the upper one, or a span beyond double range or below a millionth of the bounds'
+/// size (the chart then cannot place its tick marks). `axis` names the axis in the message.
+void requireDrawableRange(long double lower, long double upper, const char* axis);
+
 /// Converts the Rho min and Rho max texts (ohm-m) into a colour range. Refuses a bound of
 /// zero or less and a Rho min that is not below Rho max (ModelError).
 ColourRange readColourRange(std::string_view rhoMinText, std::string_view rhoMaxText);

@@ -16,6 +16,7 @@
 
 #include "model/curve_file.h"
 #include "model/number_text.h"
+#include "model/section_plot.h"
 #include "ui/file_name_edit.h"
 #include "ui/main_window.h"
 #include "ui/window_building.h"
@@ -72,12 +73,6 @@ long double rangeBound(const QLineEdit* box, const char* where) {
   if (!std::isfinite(value))
     throw std::runtime_error(std::string("The ") + where + " is not a finite number");
   return value;
-}
-
-void checkBounds(long double lower, long double upper, const char* axis) {
-  if (!(lower < upper))
-    throw std::runtime_error(std::string("The lower bound of ") + axis +
-                             " must be below its upper bound");
 }
 
 }  // namespace
@@ -204,12 +199,12 @@ void TForm1::Button3Click() {
   for (int k = 1; k <= SoundingChartCount; ++k) {
     const long double xLower = rangeBound(Edit12, "lower bound of log(x axis)");
     const long double xUpper = rangeBound(Edit13, "upper bound of log(x axis)");
-    checkBounds(xLower, xUpper, "log(x axis)");
+    requireDrawableRange(xLower, xUpper, "log(x axis)");
     setAxisRange(horizontalAxis(soundingChart(k)), static_cast<double>(xLower),
                  static_cast<double>(xUpper), 6);
     const long double yLower = rangeBound(Edit14, "lower bound of log(y axis)");
     const long double yUpper = rangeBound(Edit15, "upper bound of log(y axis)");
-    checkBounds(yLower, yUpper, "log(y axis)");
+    requireDrawableRange(yLower, yUpper, "log(y axis)");
     setAxisRange(verticalAxis(soundingChart(k)), static_cast<double>(yLower),
                  static_cast<double>(yUpper), 4);
   }

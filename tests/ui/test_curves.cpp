@@ -144,7 +144,14 @@ class TestCurves : public QObject {
     QTest::newRow("lower not below upper")
         << "3"
         << "3.0"
-        << "The lower bound of log(y axis) must be below its upper bound." << true;
+        << "The lower bound of the log(y axis) (3) must be below its upper bound (3)." << true;
+    // Qt cannot place tick marks on such a range and would hang the window.
+    QTest::newRow("span too small for its size")
+        << "1e17"
+        << "100000000000000010"
+        << "The log(y axis) range 1E17 to 1E17 cannot be drawn: its bounds are too far apart or "
+           "too close together for their size."
+        << true;
   }
   void adjustStopsAtABadBound() {
     QFETCH(QString, edit14);
