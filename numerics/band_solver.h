@@ -4,13 +4,19 @@
 // With the column-by-column numbering of the unknowns the TE system has five non-zero
 // diagonals: the main one, its two neighbours and the two at distance ndz-2. It is kept as
 // those diagonals (a few complex values per unknown instead of a dense M x M matrix) and
-// solved by Gaussian elimination with partial pivoting on the modulus inside the band; an
-// exchanged row can reach up to 2(ndz-2) past the diagonal. The multipliers are applied to
-// the right-hand side as they are formed, so only the upper triangle is kept, row by row,
-// as far as each row really reaches. The TE matrix is complex symmetric and diagonally
-// dominant, so its rows are never exchanged and every row keeps its reach of ndz-2. All arithmetic is 80-bit extended, formed as the
-// complex functions of complex.h form it; solution parts below Tiny become 0 as in the
-// dense solver. Indices count from 1.
+// solved by Gaussian elimination with partial pivoting on the modulus inside the band:
+// kl = ndz-2 rows below the diagonal, an upper triangle of kl columns that row exchanges
+// can widen to 2kl. The multipliers are applied to the right-hand side as they are formed,
+// so the lower triangle is never kept whole.
+//
+// The TE matrix is complex symmetric and diagonally dominant, so the pivot search never
+// exchanges rows. The solver therefore first eliminates in Crout's order, each coefficient
+// formed as one running sum in registers (fast, and operation for operation what the
+// elimination gives when it exchanges nothing), and falls back to the row-by-row
+// elimination with exchanges as soon as a column wants one.
+//
+// All arithmetic is 80-bit extended, formed as the complex functions of complex.h form it;
+// solution parts below Tiny become 0 as in the dense solver. Indices count from 1.
 
 #include <functional>
 

@@ -80,6 +80,12 @@ TEST(BandSolver, AgreesWithTheDenseSolver) {
       {"diagonally dominant, no exchange", [] { return randomSystem(40, 5, 8, 1); }},
       // A weak diagonal makes the pivot search exchange rows, which widens the upper band.
       {"weak diagonal, exchanges", [] { return randomSystem(60, 6, 0.05L, 2); }},
+      {"exchange needed only near the end",
+       [] {
+         PentaBandSystem s = randomSystem(40, 5, 8, 9);
+         s.centre[35] = cscale(s.centre[35], 1e-3L);
+         return s;
+       }},
       {"zero diagonal everywhere", [] { return randomSystem(30, 4, 0, 3); }},
       {"order below the outer distance", [] { return randomSystem(3, 7, 0.1L, 4); }},
       {"one unknown", [] { return randomSystem(1, 2, 1, 5); }},
