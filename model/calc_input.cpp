@@ -5,33 +5,9 @@
 
 #include "model/errors.h"
 #include "model/number_text.h"
+#include "model/store_reading.h"
 
 namespace quarvel {
-
-namespace {
-
-std::int32_t readCount(const std::string& text, const char* what, const char* name) {
-  const std::int32_t value = textToInt(text, what);
-  if (value < 0)
-    throw ModelError("Invalid counts: " + std::string(name) + " = " + std::to_string(value) +
-                     " is negative (a count cannot be)");
-  return value;
-}
-
-// A table must hold every cell its count asks for.
-void requireSize(const TextTable& table, const char* tableName, int columns, int rows) {
-  if (table.columnCount() < columns || table.rowCount() < rows)
-    throw ModelError(
-        "The " + std::string(tableName) + " has " + std::to_string(table.columnCount()) + " x " +
-        std::to_string(table.rowCount()) + " cells, fewer than the " + std::to_string(columns) +
-        " x " + std::to_string(rows) + " its counts ask for");
-}
-
-std::string place(const char* quantity, const char* axis, int n) {
-  return std::string(quantity) + ", " + axis + " " + std::to_string(n);
-}
-
-}  // namespace
 
 CalcModel readCalcModel(const ModelStore& store) {
   CalcModel model;
