@@ -367,35 +367,15 @@ void assembleTEBandSystem(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy
                           CCArray& stencil, PentaBandSystem& system) {
   const int rows = ndz - 2;
   const int M = rows * (ndy - 1);
-  setLength(stencil, static_cast<std::size_t>(M) + 1, StencilRight + 1);
   resetPentaBandSystem(system, M, rows);
+  assembleTEStencil(rho, dy, dz, ndz, ndy, wmu, stencil);
 
-  // Couplings of every interior node, formed exactly as for the dense matrix: reciprocals
-  // first, then the products; the sums in the same order.
+  // The diagonals: no vertical coupling across the top of a column, no horizontal one
+  // past the first or last interior column.
   for (int c = 1; c <= ndy - 1; ++c) {
     for (int r = 1; r <= rows; ++r) {
-      const long double hy = (dy[c] + dy[c + 1]) / 2.0;
-      const long double hz = (dz[r] + dz[r + 1]) / 2.0;
-      const long double up = hy * (1 / dz[r]);
-      const long double down = hy * (1 / dz[r + 1]);
-      const long double left = hz * (1 / dy[c]);
-      const long double right = hz * (1 / dy[c + 1]);
-      const long double sum = (((0 + right) + up) + left) + down;
-      auto cellConductance = [&](int i, int j) { return (1 / rho[i][j]) * (dz[i] * dy[j]); };
-      const long double sA =
-          (((cellConductance(r + 1, c + 1) + cellConductance(r + 1, c)) + cellConductance(r, c)) +
-           cellConductance(r, c + 1)) /
-          4.0;
       const int k = teUnknown(r, c, ndz);
-      CArray& entry = stencil[k];
-      entry[StencilLeft] = cmake(-left, 0);
-      entry[StencilUp] = cmake(-up, 0);
-      entry[StencilCentre] = cmake(sum, (-wmu) * sA);
-      entry[StencilDown] = cmake(-down, 0);
-      entry[StencilRight] = cmake(-right, 0);
-
-      // The diagonals: no vertical coupling across the top of a column, no horizontal one
-      // past the first or last interior column.
+      const CArray& entry = stencil[k];
       system.centre[k] = entry[StencilCentre];
       if (r > 1) system.below[k] = entry[StencilUp];
       if (r < rows) system.above[k] = entry[StencilDown];
@@ -408,7 +388,6 @@ void assembleTEBandSystem(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy
 void solveTEFieldBanded(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, int lvatm,
                         long double wmu, long double weps, CCArray& E, const CancelCheck& cancel) {
   FpFaultScope faults;
-  const int rows = ndz - 2;
 
   // 1. Couplings, stencil table and the system in band form.
   CCArray stencil;
@@ -430,13 +409,7 @@ void solveTEFieldBanded(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, 
   const CArray x = solveBandSystem(system, cancel);
 
   // 5. Write-back into the interior of the field grid.
-  if (E.length() < static_cast<std::size_t>(ndz) + 1)
-    E.setLength(static_cast<std::size_t>(ndz) + 1);
-  for (std::size_t r = 0; r < E.length(); ++r)
-    if (E[r].length() < static_cast<std::size_t>(ndy) + 2)
-      E[r].setLength(static_cast<std::size_t>(ndy) + 2);
-  for (int c = 1; c <= ndy - 1; ++c)
-    for (int r = 1; r <= rows; ++r) E[r][c] = x[teUnknown(r, c, ndz)];
+  writeInteriorField(x, ndz, ndy, E);
   faults.check();
 }
 

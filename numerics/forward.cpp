@@ -82,29 +82,15 @@ void periodResponseBanded(long double T, DDArray& rho, DArray& dy, DArray& dz, i
                           int lvatm, CCArray& E, DArray& rhoa, DArray& phase,
                           const CancelCheck& cancel) {
   FpFaultScope faults;
-  rhoa.setLength(static_cast<std::size_t>(ndy));
-  phase.setLength(static_cast<std::size_t>(ndy));
 
   // 1.-2. Angular-frequency products.
   const long double wmu = periodWmu(T);
   const long double weps = periodWeps(T);
   faults.check();
 
-  // 3.-4. Field over the mesh and magnetic field at the surface.
+  // 3. Field over the mesh on the band solver; 4.-5. the response at the surface.
   solveTEFieldBanded(rho, dy, dz, ndz, ndy, lvatm, wmu, weps, E, cancel);
-  CArray H;
-  SurfaceMagneticField(dz, ndz, ndy, lvatm, wmu, E, H);
-
-  // 5. Impedance, apparent resistivity and phase of every interior surface node.
-  for (int c = 1; c <= ndy - 1; ++c) {
-    const complex Z = cdiv(E[lvatm][c], H[c]);
-    rhoa[c] = (cabs(Z) * cabs(Z)) / wmu;
-    phase[c] = tePhaseDegrees(Z);
-  }
-  faults.check();
-  for (int c = 1; c <= ndy - 1; ++c)
-    if (!std::isfinite(rhoa[c]) || !std::isfinite(phase[c]))
-      throw FloatingPointError("Invalid floating point operation");
+  surfaceResponse(dz, ndz, ndy, lvatm, wmu, E, rhoa, phase);
 }
 
 namespace {

@@ -48,19 +48,13 @@ void SurfaceMagneticField(DArray& dz, int ndz, int ndy, int lvatm, long double w
   faults.check();
 }
 
-void PeriodResponse(long double T, DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy,
-                    int lvatm, CCArray& E, DArray& rhoa, DArray& phase) {
+void surfaceResponse(DArray& dz, int ndz, int ndy, int lvatm, long double wmu, CCArray& E,
+                     DArray& rhoa, DArray& phase) {
   FpFaultScope faults;
   rhoa.setLength(static_cast<std::size_t>(ndy));
   phase.setLength(static_cast<std::size_t>(ndy));
 
-  // 1.-2. Angular-frequency products.
-  const long double wmu = periodWmu(T);
-  const long double weps = periodWeps(T);
-  faults.check();
-
-  // 3.-4. Field over the mesh and magnetic field at the surface.
-  SolveTEField(rho, dy, dz, ndz, ndy, lvatm, wmu, weps, E);
+  // 4. Magnetic field at the surface.
   CArray H;
   SurfaceMagneticField(dz, ndz, ndy, lvatm, wmu, E, H);
 
@@ -76,6 +70,20 @@ void PeriodResponse(long double T, DDArray& rho, DArray& dy, DArray& dz, int ndz
   for (int c = 1; c <= ndy - 1; ++c)
     if (!std::isfinite(rhoa[c]) || !std::isfinite(phase[c]))
       throw FloatingPointError("Invalid floating point operation");
+}
+
+void PeriodResponse(long double T, DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy,
+                    int lvatm, CCArray& E, DArray& rhoa, DArray& phase) {
+  FpFaultScope faults;
+
+  // 1.-2. Angular-frequency products.
+  const long double wmu = periodWmu(T);
+  const long double weps = periodWeps(T);
+  faults.check();
+
+  // 3. Field over the mesh; 4.-5. the response at the surface.
+  SolveTEField(rho, dy, dz, ndz, ndy, lvatm, wmu, weps, E);
+  surfaceResponse(dz, ndz, ndy, lvatm, wmu, E, rhoa, phase);
 }
 
 }  // namespace quarvel

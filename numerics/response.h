@@ -26,6 +26,12 @@ long double tePhaseDegrees(complex z);
 void SurfaceMagneticField(DArray& dz, int ndz, int ndy, int lvatm, long double wmu, CCArray& E,
                           CArray& H);
 
+/// From the solved field E of one period: the magnetic field at the surface, then
+/// rhoa[c] (ohm-m) and phase[c] (degrees) for node columns c = 1..ndy-1. Resizes rhoa and
+/// phase to ndy elements; a result that is not finite throws FloatingPointError.
+void surfaceResponse(DArray& dz, int ndz, int ndy, int lvatm, long double wmu, CCArray& E,
+                     DArray& rhoa, DArray& phase);
+
 /// One period T (s): solves the TE field into E (kept by the caller between periods), then
 /// fills rhoa[c] (ohm-m) and phase[c] (degrees) for node columns c = 1..ndy-1 (node numbers
 /// 2..ndy). Resizes rhoa and phase to ndy elements. Expects a model accepted by

@@ -16,13 +16,11 @@ complex boundaryTerm(complex value, complex stencilEntry) {
 
 }  // namespace
 
-void assembleTEMatrix(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, long double wmu,
-                      CCArray& stencil, CCArray& A) {
+void assembleTEStencil(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, long double wmu,
+                       CCArray& stencil) {
   const int rows = ndz - 2;
   const int M = rows * (ndy - 1);
-  const auto size = static_cast<std::size_t>(M) + 1;
-  setLength(stencil, size, StencilRight + 1);
-  setLength(A, size, size);
+  setLength(stencil, static_cast<std::size_t>(M) + 1, StencilRight + 1);
 
   // 1.-8. Couplings of every interior node and its stencil row. Reciprocals are formed
   // first and then multiplied.
@@ -48,6 +46,15 @@ void assembleTEMatrix(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, lo
       row[StencilRight] = cmake(-right, 0);
     }
   }
+}
+
+void assembleTEMatrix(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, long double wmu,
+                      CCArray& stencil, CCArray& A) {
+  const int rows = ndz - 2;
+  const int M = rows * (ndy - 1);
+  const auto size = static_cast<std::size_t>(M) + 1;
+  setLength(A, size, size);
+  assembleTEStencil(rho, dy, dz, ndz, ndy, wmu, stencil);
 
   // The matrix: the diagonal, the vertical neighbours (not across the top of a column)
   // and the horizontal neighbours at distance ndz-2.
@@ -89,6 +96,17 @@ void assembleTERightHandSide(CCArray& stencil, CArray& onedl, CArray& onedr, int
   at(rows, ndy - 1) = cadd(at(rows, ndy - 1), at(rows, ndy - 2));
 }
 
+void writeInteriorField(const CArray& x, int ndz, int ndy, CCArray& E) {
+  const int rows = ndz - 2;
+  if (E.length() < static_cast<std::size_t>(ndz) + 1)
+    E.setLength(static_cast<std::size_t>(ndz) + 1);
+  for (std::size_t r = 0; r < E.length(); ++r)
+    if (E[r].length() < static_cast<std::size_t>(ndy) + 2)
+      E[r].setLength(static_cast<std::size_t>(ndy) + 2);
+  for (int c = 1; c <= ndy - 1; ++c)
+    for (int r = 1; r <= rows; ++r) E[r][c] = x[teUnknown(r, c, ndz)];
+}
+
 void SolveTEField(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, int lvatm,
                   long double wmu, long double weps, CCArray& E) {
   FpFaultScope faults;
@@ -114,13 +132,7 @@ void SolveTEField(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, int lv
   const CArray x = SolveComplexSystem(A, b, rows * (ndy - 1));
 
   // 5. Write-back into the interior of the field grid.
-  if (E.length() < static_cast<std::size_t>(ndz) + 1)
-    E.setLength(static_cast<std::size_t>(ndz) + 1);
-  for (std::size_t r = 0; r < E.length(); ++r)
-    if (E[r].length() < static_cast<std::size_t>(ndy) + 2)
-      E[r].setLength(static_cast<std::size_t>(ndy) + 2);
-  for (int c = 1; c <= ndy - 1; ++c)
-    for (int r = 1; r <= rows; ++r) E[r][c] = x[teUnknown(r, c, ndz)];
+  writeInteriorField(x, ndz, ndy, E);
   faults.check();
 }
 

@@ -27,11 +27,20 @@ inline int teUnknown(int r, int c, int ndz) {
   return (c - 1) * (ndz - 2) + r;
 }
 
-/// Builds the stencil table (stencil[k][StencilLeft..StencilRight], k = 1..M, the four
-/// neighbours as (-coupling, 0)) and the dense matrix A[1..M][1..M] of the interior nodes,
-/// M = (ndz-2)(ndy-1).
+/// Builds the stencil table stencil[k][StencilLeft..StencilRight], k = 1..M: the four
+/// neighbours as (-coupling, 0) and the centre as (sum of couplings, -wmu times the mean
+/// conductance of the four cells around the node), M = (ndz-2)(ndy-1).
+void assembleTEStencil(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, long double wmu,
+                       CCArray& stencil);
+
+/// Builds the stencil table (as assembleTEStencil) and the dense matrix A[1..M][1..M] of the
+/// interior nodes, M = (ndz-2)(ndy-1).
 void assembleTEMatrix(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, long double wmu,
                       CCArray& stencil, CCArray& A);
+
+/// Writes the solution x[1..M] into the interior nodes E[r][c], r = 1..ndz-2, c = 1..ndy-1,
+/// first growing E to at least ndz+1 rows of ndy+2 columns; other nodes keep their values.
+void writeInteriorField(const CArray& x, int ndz, int ndy, CCArray& E);
 
 /// Builds the right-hand side b[1..M] from the boundary profiles: the left edge takes
 /// onedl, the right edge onedr, the top edge onedl[1] and the bottom edge onedl[ndz].
