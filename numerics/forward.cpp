@@ -1,5 +1,7 @@
 #include "numerics/forward.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -212,12 +214,49 @@ class PeriodPool {
 
 }  // namespace
 
+long double periodSolveBytes(int ndz, int ndy, SolverKind solver) {
+  const long double M = static_cast<long double>(ndz - 2) * (ndy - 1);
+  const long double complexBytes = sizeof(complex);
+  if (solver == SolverKind::Dense) {
+    // The complex matrix, the real embedding and the copy its factorisation works on.
+    const long double embedded = (2 * M + 1) * (2 * M + 1) * sizeof(long double);
+    return (M + 1) * (M + 1) * complexBytes + 2 * embedded;
+  }
+  // The upper triangle of the band (ndz-1 coefficients a row while no rows are exchanged)
+  // and about a dozen vectors of M complex values: diagonals, stencil, solution.
+  return (M + 1) * ((ndz - 1) + 16) * complexBytes;
+}
+
+int threadsThatFit(int ndz, int ndy, SolverKind solver, int requested, long double memoryBytes) {
+  if (!(memoryBytes > 0)) return requested;  // unknown: trust the request
+  const long double perSolve = periodSolveBytes(ndz, ndy, solver);
+  const long double budget = memoryBytes * 0.75L;
+  const long double fitting = std::floor(budget / perSolve);
+  if (fitting < 1) {
+    const long double gib = 1024.0L * 1024.0L * 1024.0L;
+    throw ModelCheckError("A mesh of " + std::to_string(ndz) + " x " + std::to_string(ndy) +
+                          " cells needs about " +
+                          formatGeneral(std::ceil(perSolve / gib * 10) / 10) +
+                          " GB of memory for one period, more than this computer can give (" +
+                          formatGeneral(std::floor(memoryBytes / gib * 10) / 10) + " GB in all)");
+  }
+  return fitting < requested ? static_cast<int>(fitting) : requested;
+}
+
+long double physicalMemoryBytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<long double>(pages) * pageSize;
+}
+
 void computeResponses(const MeshModel& model, const DArray& periodS, int nfreq, SolverKind solver,
                       const PeriodCallback& onPeriod, int threads) {
   checkMeshModel(model, periodS, nfreq);
   if (nfreq == 0) return;
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   threads = std::min(threads, nfreq);
+  threads = threadsThatFit(model.ndz, model.ndy, solver, threads, physicalMemoryBytes());
 
   if (threads == 1) {
     PeriodWorkspace workspace(model);

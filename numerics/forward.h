@@ -40,13 +40,27 @@ void periodResponseBanded(long double T, DDArray& rho, DArray& dy, DArray& dz, i
                           int lvatm, CCArray& E, DArray& rhoa, DArray& phase,
                           const CancelCheck& cancel = nullptr);
 
+/// Memory one period's solve takes, in bytes, roughly: for the band solver its upper
+/// triangle and the system's diagonals, for the dense one its complex matrix and the real
+/// embedding with its factor copy.
+long double periodSolveBytes(int ndz, int ndy, SolverKind solver);
+
+/// Number of worker threads whose solves fit together into three quarters of
+/// `memoryBytes`: `requested` or fewer. Throws ModelCheckError, naming the mesh and both
+/// sizes, when not even one solve fits.
+int threadsThatFit(int ndz, int ndy, SolverKind solver, int requested, long double memoryBytes);
+
+/// Physical memory of this computer in bytes (0 when it cannot be told).
+long double physicalMemoryBytes();
+
 /// Checks the model, then computes periods 1..nfreq and hands each one's results to
 /// `onPeriod` on the calling thread, in period order: period k as soon as periods 1..k are
 /// done. The periods are computed by `threads` worker threads (0: one per processor core;
-/// with 1 they run on the calling thread). An error in any period ends the whole
-/// computation with the error of the first failing period; periods before it are still
-/// handed over. An error thrown by `onPeriod` stops the workers and is passed on. Every
-/// worker has ended when the call returns or throws.
+/// with 1 they run on the calling thread), fewer when their solves would not fit into the
+/// computer's memory; a mesh whose single solve does not fit is refused before any period. An error
+/// in any period ends the whole computation with the error of the first failing period; periods
+/// before it are still handed over. An error thrown by `onPeriod` stops the workers and is passed
+/// on. Every worker has ended when the call returns or throws.
 void computeResponses(const MeshModel& model, const DArray& periodS, int nfreq, SolverKind solver,
                       const PeriodCallback& onPeriod, int threads = 0);
 

@@ -117,6 +117,49 @@ TEST(ComputeResponses, RunsThePeriodsInOrderLikePeriodResponse) {
   EXPECT_EQ(calls, 0);
 }
 
+// A mesh too large for the computer's memory is refused before any period, and the
+// workers are fewer when their solves would not fit side by side.
+TEST(ComputeResponses, ThreadsAndMeshesFitTheMemory) {
+  const long double gib = 1024.0L * 1024.0L * 1024.0L;
+  // 200 x 400 cells: 79,002 unknowns and a band of 198, about half a gigabyte per solve.
+  EXPECT_NEAR(periodSolveBytes(200, 400, SolverKind::Banded) / 1e9L, 0.54L, 0.01L);
+
+  struct Row {
+    const char* name;
+    int ndz, ndy;
+    SolverKind solver;
+    int requested;
+    long double memoryGiB;
+    int threads;  // 0: refused
+  };
+  const Row rows[] = {
+      {"survey mesh, both cores", 100, 200, SolverKind::Banded, 2, 24, 2},
+      {"large mesh, memory for two", 200, 400, SolverKind::Banded, 4, 1.5L, 2},
+      {"memory unknown", 200, 400, SolverKind::Banded, 4, 0, 4},
+      {"huge mesh", 1000, 1000, SolverKind::Banded, 2, 8, 0},
+      {"survey mesh on the dense solver", 100, 200, SolverKind::Dense, 1, 24, 0},
+      {"example on the dense solver", 20, 20, SolverKind::Dense, 2, 1, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.threads > 0) {
+      EXPECT_EQ(threadsThatFit(row.ndz, row.ndy, row.solver, row.requested, row.memoryGiB * gib),
+                row.threads);
+      continue;
+    }
+    try {
+      threadsThatFit(row.ndz, row.ndy, row.solver, row.requested, row.memoryGiB * gib);
+      ADD_FAILURE() << "not refused";
+    } catch (const ModelCheckError& e) {
+      const std::string expected = "A mesh of " + std::to_string(row.ndz) + " x " +
+                                   std::to_string(row.ndy) + " cells needs about ";
+      EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find("more than this computer can give"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 TEST(FpFaultScope, ClearsOnEntryAndGivesTheCallersFlagsBack) {
   std::feraiseexcept(FE_DIVBYZERO);
   {
