@@ -15,6 +15,7 @@
 #include <cmath>
 #include <thread>
 
+#include "mesh_fixtures.h"
 #include "numerics/forward.h"
 #include "numerics/response.h"
 
@@ -23,38 +24,14 @@ namespace {
 using quarvel::DArray;
 using quarvel::MeshModel;
 using quarvel::SolverKind;
+using quarvel::test::exampleMesh;
+using quarvel::test::examplePeriods;
 
+// Shape of the example model, which the stretched meshes refine.
 constexpr int ExampleAirRows = 6;
 constexpr int ExampleRows = 20;
 constexpr int ExampleColumns = 20;
 constexpr long double ExampleColumnWidthM = 600;
-
-// The model of the example mesh file: 20 x 20 cells, 6 of them air rows, four layers and a
-// conductive block; 342 complex unknowns per period.
-MeshModel exampleMesh() {
-  const long double dz[] = {500, 300, 100, 50,  20,  10,  10,  15,  20,   40,
-                            60,  90,  140, 200, 300, 400, 600, 790, 1200, 1600};
-  MeshModel m;
-  m.ndz = ExampleRows;
-  m.ndy = ExampleColumns;
-  m.lvatm = ExampleAirRows;
-  m.dzM.setLength(ExampleRows + 1);
-  m.dyM.setLength(ExampleColumns + 1);
-  for (int i = 1; i <= ExampleRows; ++i) m.dzM[i] = dz[i - 1];
-  for (int j = 1; j <= ExampleColumns; ++j) m.dyM[j] = ExampleColumnWidthM;
-  quarvel::setLength(m.rhoOhmM, ExampleRows + 1, ExampleColumns + 2);
-  for (int r = 1; r <= ExampleRows; ++r) {
-    for (int c = 1; c <= ExampleColumns + 1; ++c) {
-      long double rho = 200;
-      if (r <= 6) rho = 1e13L;
-      if (r >= 10 && r <= 15) rho = 50;
-      if (r >= 13 && r <= 15 && c >= 8 && c <= 14) rho = 10;
-      if (r >= 16 && r <= 18) rho = 100;
-      m.rhoOhmM[r][c] = rho;
-    }
-  }
-  return m;
-}
 
 // The example model on a finer mesh of `ndz` rows and `ndy` columns: the same six air rows,
 // and the example's ground rows refined evenly, so that every layer keeps its depth and its
@@ -106,14 +83,6 @@ MeshModel stretchedMesh(int ndz, int ndy) {
       m.rhoOhmM[i][j] = example.rhoOhmM[exampleRow][exampleColumnAt((j - 0.5L) * widthM)];
   }
   return m;
-}
-
-DArray examplePeriods() {
-  const long double periods[] = {0.01L, 0.0215L, 0.0464L, 0.1L,  0.215L, 0.464L, 1,
-                                 2.15L, 4.64L,   10,      21.5L, 46.4L,  100};
-  DArray p(14);
-  for (int k = 1; k <= 13; ++k) p[k] = periods[k - 1];
-  return p;
 }
 
 int coreCount() {

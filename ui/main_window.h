@@ -311,8 +311,9 @@ class TForm1 : public QMainWindow {
   void drawSiteMarks(const SiteMarks& marks);
   /// Tick spacing of the section chart's axes from the plot area's size.
   void updateSectionTicks();
-  /// Shows the lines of a diagnostic test in Memo2, replacing what it held.
-  void showDiagnostic(const std::vector<std::string>& lines);
+  /// Empties Memo2, runs a diagnostic test and shows its lines there; a test that fails
+  /// leaves the memo empty.
+  void runDiagnostic(std::vector<std::string> (*test)());
 
   /// What the last Plot computed. Its colour levels and node distances stand in for the
   /// hidden colour level table and node position table; Preview places the site names

@@ -31,8 +31,10 @@ void TForm1::buildDiagnosticsTab() {
   connectClick(Button19, this, &TForm1::Button19Click);
 }
 
-void TForm1::showDiagnostic(const std::vector<std::string>& lines) {
+void TForm1::runDiagnostic(std::vector<std::string> (*test)()) {
   // Every test starts from an empty memo, so a second press shows one copy.
+  Memo2->clear();
+  const std::vector<std::string> lines = test();
   QStringList texts;
   texts.reserve(static_cast<qsizetype>(lines.size()));
   for (const std::string& line : lines) texts.append(QString::fromStdString(line));
@@ -40,23 +42,19 @@ void TForm1::showDiagnostic(const std::vector<std::string>& lines) {
 }
 
 void TForm1::Button16Click() {
-  Memo2->clear();
-  showDiagnostic(diagnosticOnedz());
+  runDiagnostic(diagnosticOnedz);
 }
 
 void TForm1::Button17Click() {
-  Memo2->clear();
-  showDiagnostic(diagnosticOned());
+  runDiagnostic(diagnosticOned);
 }
 
 void TForm1::Button18Click() {
-  Memo2->clear();
-  showDiagnostic(diagnosticMt1de());
+  runDiagnostic(diagnosticMt1de);
 }
 
 void TForm1::Button19Click() {
-  Memo2->clear();
-  showDiagnostic(diagnosticCoeft());
+  runDiagnostic(diagnosticCoeft);
 }
 
 }  // namespace quarvel

@@ -17,6 +17,7 @@
 #include "model/errors.h"
 #include "model/number_text.h"
 #include "model/section_plot.h"
+#include "model/store_reading.h"
 #include "ui/main_window.h"
 #include "ui/point_marks.h"
 #include "ui/store_change.h"
@@ -73,13 +74,6 @@ QValueAxis* sectionAxis(QChartView* view, Qt::Orientation orientation) {
 // A number of the Graph tab's bar.
 long double barNumber(const QLineEdit* box, const char* what) {
   return textToFloat(box->text().toStdString(), what);
-}
-
-// An integer of the store, for the site table commands.
-int siteCount(const std::string& text, const char* what) {
-  const int n = textToInt(text, what);
-  if (n < 0) throw ModelError("Invalid site count: " + std::to_string(n) + " sites (" + what + ")");
-  return n;
 }
 
 }  // namespace
@@ -344,7 +338,7 @@ void TForm1::Edit16EditingDone() {
 }
 
 void TForm1::Button13Click() {
-  const int n = siteCount(store_.Edit16, "number of MT sites");
+  const int n = readCount(store_.Edit16, "number of MT sites", "nsite");
   const TextTable& working = store_.StringGrid6;
   if (working.rowCount() < n + 1 || working.columnCount() < 3)
     throw ModelError("The site table has " + std::to_string(working.rowCount() - 1) +
@@ -374,7 +368,7 @@ void TForm1::Button15Click() {
   const std::string countText = committed.rowCount() > 0 && committed.columnCount() > 0
                                     ? committed.cell(0, 0)
                                     : std::string();
-  const int n = siteCount(countText, "committed number of MT sites");
+  const int n = readCount(countText, "committed number of MT sites", "nsite");
   if (committed.rowCount() < n + 1 || committed.columnCount() < 3)
     throw ModelError("The committed site table has " + std::to_string(committed.rowCount() - 1) +
                      " rows, fewer than its " + std::to_string(n) + " sites");
