@@ -16,8 +16,10 @@
 #include <thread>
 
 #include "mesh_fixtures.h"
-#include "numerics/forward.h"
-#include "numerics/response.h"
+#include "numerics/frequency.h"
+#include "numerics/pipeline.h"
+#include "numerics/solvers/band_lu.h"
+#include "numerics/te_system.h"
 
 namespace {
 
@@ -25,65 +27,7 @@ using quarvel::DArray;
 using quarvel::MeshModel;
 using quarvel::SolverKind;
 using quarvel::test::exampleMesh;
-using quarvel::test::examplePeriods;
-
-// Shape of the example model, which the stretched meshes refine.
-constexpr int ExampleAirRows = 6;
-constexpr int ExampleRows = 20;
-constexpr int ExampleColumns = 20;
-constexpr long double ExampleColumnWidthM = 600;
-
-// The example model on a finer mesh of `ndz` rows and `ndy` columns: the same six air rows,
-// and the example's ground rows refined evenly, so that every layer keeps its depth and its
-// share of the ground rows; the columns are refined over the same 12 km, so that the
-// conductive block keeps its place and size.
-MeshModel stretchedMesh(int ndz, int ndy) {
-  const MeshModel example = exampleMesh();
-  const int exampleGround = ExampleRows - ExampleAirRows;
-  const int ground = ndz - ExampleAirRows;
-  MeshModel m;
-  m.ndz = ndz;
-  m.ndy = ndy;
-  m.lvatm = ExampleAirRows;
-  m.dzM.setLength(static_cast<std::size_t>(ndz) + 1);
-  m.dyM.setLength(static_cast<std::size_t>(ndy) + 1);
-  quarvel::setLength(m.rhoOhmM, static_cast<std::size_t>(ndz) + 1,
-                     static_cast<std::size_t>(ndy) + 2);
-
-  // Depth below the surface at a fractional position t (0..14) along the example's ground
-  // rows, and the example row that holds it.
-  auto depthAt = [&](long double t) {
-    long double depth = 0;
-    int row = 0;
-    for (; row + 1 <= t && row < exampleGround; ++row)
-      depth += example.dzM[ExampleAirRows + row + 1];
-    if (row < exampleGround) depth += (t - row) * example.dzM[ExampleAirRows + row + 1];
-    return depth;
-  };
-  auto exampleRowAt = [&](long double t) {
-    return ExampleAirRows + std::min(exampleGround, static_cast<int>(std::floor(t)) + 1);
-  };
-  auto exampleColumnAt = [&](long double x) {
-    return std::min(ExampleColumns + 1, static_cast<int>(std::floor(x / ExampleColumnWidthM)) + 1);
-  };
-
-  const long double widthM = ExampleColumns * ExampleColumnWidthM / ndy;
-  for (int j = 1; j <= ndy; ++j) m.dyM[j] = widthM;
-  for (int i = 1; i <= ndz; ++i) {
-    int exampleRow = i;
-    if (i <= ExampleAirRows) {
-      m.dzM[i] = example.dzM[i];
-    } else {
-      const long double scale = static_cast<long double>(exampleGround) / ground;
-      const int q = i - ExampleAirRows;
-      m.dzM[i] = depthAt(q * scale) - depthAt((q - 1) * scale);
-      exampleRow = exampleRowAt((q - 0.5L) * scale);
-    }
-    for (int j = 1; j <= ndy + 1; ++j)
-      m.rhoOhmM[i][j] = example.rhoOhmM[exampleRow][exampleColumnAt((j - 0.5L) * widthM)];
-  }
-  return m;
-}
+using quarvel::test::stretchedMesh;
 
 int coreCount() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -91,15 +35,16 @@ int coreCount() {
 
 // All 13 periods of a model on `threads` threads (0: one per core).
 void runModel(benchmark::State& state, const MeshModel& m, SolverKind solver, int threads) {
-  const DArray periods = examplePeriods();
+  quarvel::ComputeOptions options;
+  options.solver = solver;
+  options.threads = threads > 0 ? threads : coreCount();
   for (auto _ : state) {
     long double sum = 0;
-    quarvel::computeResponses(
-        m, periods, 13, solver, [&](int, const DArray& rhoa, const DArray&) { sum += rhoa[1]; },
-        threads);
+    quarvel::computeResponses(m, options,
+                              [&](const quarvel::PeriodResult& r) { sum += r.te.rhoa[1]; });
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["threads"] = threads > 0 ? threads : coreCount();
+  state.counters["threads"] = options.threads;
   state.counters["unknowns"] = static_cast<double>((m.ndz - 2) * (m.ndy - 1));
 }
 
@@ -116,17 +61,32 @@ void BM_OnePeriodDense(benchmark::State& state) {
 BENCHMARK(BM_OnePeriodDense)->Unit(benchmark::kMillisecond);
 
 void BM_OnePeriodBanded(benchmark::State& state) {
-  MeshModel m = exampleMesh();
-  quarvel::CCArray E;
-  quarvel::setLength(E, 21, 22);
-  DArray rhoa, phase;
+  const MeshModel m = exampleMesh();
+  quarvel::PeriodWorkspace workspace(m);
+  const auto solver = quarvel::makeSolver(SolverKind::Banded);
   for (auto _ : state) {
-    quarvel::periodResponseBanded(1, m.rhoOhmM, m.dyM, m.dzM, m.ndz, m.ndy, m.lvatm, E, rhoa,
-                                  phase);
-    benchmark::DoNotOptimize(rhoa.data());
+    const quarvel::ModeResponse r =
+        quarvel::periodModeResponse(quarvel::Mode::TE, 1, workspace, *solver, false, nullptr);
+    benchmark::DoNotOptimize(r.rhoa.data());
   }
 }
 BENCHMARK(BM_OnePeriodBanded)->Unit(benchmark::kMillisecond);
+
+// One period (T = 1 s) of a 100 x 200 stretched mesh on the band solver in each elimination
+// order: range(0) 0 for Crout's order first, 1 for the row-by-row elimination alone.
+void BM_BandEliminationOrder(benchmark::State& state) {
+  MeshModel m = stretchedMesh(100, 200);
+  quarvel::PentaBandSystem system;
+  quarvel::assembleTESystem(m.rhoOhmM, m.dyM, m.dzM, m.ndz, m.ndy, m.lvatm, quarvel::periodWmu(1),
+                            quarvel::periodWeps(1), system);
+  const auto order = state.range(0) == 0 ? quarvel::BandElimination::CroutFirst
+                                         : quarvel::BandElimination::RowByRow;
+  for (auto _ : state) {
+    const quarvel::CArray x = quarvel::solveBandSystem(system, nullptr, order);
+    benchmark::DoNotOptimize(x.data());
+  }
+}
+BENCHMARK(BM_BandEliminationOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The example model, 13 periods, on each solver: range(0) threads (0: every core).
 void BM_ExampleDense(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // quarvel-calc: computes the TE response of a mesh file without the window.
 //
-//   quarvel-calc [--csv FILE] [--solver banded|dense] [MODEL.msh]
+//   quarvel-calc [--csv FILE] [--solver banded|dense] [--threads N] [--memory SIZE]
+//                [MODEL.msh]
 //   quarvel-calc --diagnostics
 //
 // Prints the Rho TE and Phase TE tables as the window shows them (node numbers 2..ndy
@@ -8,30 +9,30 @@
 // precision. Progress goes to stderr. Exit code 0 on success, 1 on bad input or a failed
 // calculation, 2 on a bad command line.
 
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <system_error>
-#include <vector>
 
-#include "model/calc_input.h"
+#include "model/atomic_file.h"
+#include "model/machine.h"
 #include "model/mesh_file.h"
-#include "model/model_store.h"
 #include "model/number_text.h"
+#include "model/response_tables.h"
 #include "numerics/diagnostics.h"
-#include "numerics/forward.h"
+#include "numerics/pipeline.h"
 
 namespace {
 
-using quarvel::DArray;
-
 constexpr const char* Usage =
-    "Usage: quarvel-calc [--csv FILE] [--solver banded|dense] [MODEL.msh]\n"
+    "Usage: quarvel-calc [--csv FILE] [--solver banded|dense] [--threads N] [--memory SIZE]\n"
+    "                    [MODEL.msh]\n"
     "       quarvel-calc --diagnostics\n"
     "Computes the TE apparent resistivity and phase of a mesh file for every period and\n"
     "prints them as the Rho TE and Phase TE tables. Without MODEL.msh it computes the\n"
@@ -39,12 +40,15 @@ constexpr const char* Usage =
     "  --csv FILE       also write period, node, apparent resistivity and phase of every\n"
     "                   node at full precision to FILE\n"
     "  --solver KIND    banded (default) or dense, the slow reference solver\n"
+    "  --threads N      periods computed at once (default: one per processor core)\n"
+    "  --memory SIZE    memory the solves may take together, e.g. 512MB or 2GB (default:\n"
+    "                   three quarters of this computer's memory)\n"
     "  --diagnostics    print the four numerical self-tests and stop\n";
 
 struct Options {
   std::string model;
   std::string csv;
-  quarvel::SolverKind solver = quarvel::SolverKind::Banded;
+  quarvel::ComputeOptions compute;
   bool diagnostics = false;
 };
 
@@ -53,8 +57,30 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// "512MB", "2GB", "1.5G", "4096": binary units K, M, G, T, with or without a "B".
+long double parseMemory(const std::string& text) {
+  std::size_t end = 0;
+  while (end < text.size() &&
+         (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+    ++end;
+  const auto number = quarvel::parseRealToken(text.substr(0, end));
+  std::string unit = text.substr(end);
+  if (!unit.empty() && (unit.back() == 'B' || unit.back() == 'b')) unit.pop_back();
+  long double scale = 0;
+  if (unit.empty()) scale = 1;
+  if (unit == "K" || unit == "k") scale = 1024.0L;
+  if (unit == "M" || unit == "m") scale = 1024.0L * 1024.0L;
+  if (unit == "G" || unit == "g") scale = 1024.0L * 1024.0L * 1024.0L;
+  if (unit == "T" || unit == "t") scale = 1024.0L * 1024.0L * 1024.0L * 1024.0L;
+  if (!number || !(*number > 0) || scale == 0)
+    throw UsageError("--memory needs a size such as 512MB or 2GB, not \"" + text + "\"");
+  return *number * scale;
+}
+
 Options parseOptions(int argc, char** argv) {
   Options options;
+  options.compute.threads = quarvel::processorCores();
+  options.compute.memoryBytes = quarvel::defaultMemoryBudget();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -69,11 +95,19 @@ Options parseOptions(int argc, char** argv) {
     } else if (arg == "--solver") {
       const std::string kind = value();
       if (kind == "dense")
-        options.solver = quarvel::SolverKind::Dense;
+        options.compute.solver = quarvel::SolverKind::Dense;
       else if (kind == "banded")
-        options.solver = quarvel::SolverKind::Banded;
+        options.compute.solver = quarvel::SolverKind::Banded;
       else
         throw UsageError("unknown solver \"" + kind + "\": expected dense or banded");
+    } else if (arg == "--threads") {
+      const std::string count = value();
+      const auto threads = quarvel::parseIntToken(count);
+      if (!threads || *threads < 1)
+        throw UsageError("--threads needs a whole number of at least 1, not \"" + count + "\"");
+      options.compute.threads = *threads;
+    } else if (arg == "--memory") {
+      options.compute.memoryBytes = parseMemory(value());
     } else if (arg == "--diagnostics") {
       options.diagnostics = true;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -94,66 +128,21 @@ std::string defaultModel() {
   return "examples/example.msh";
 }
 
-// One result table: a header row of node numbers, then a row per period.
-void printTable(const std::string& title, const std::vector<DArray>& rows, int ndy) {
+// Refuses at once an output path whose folder cannot take a new file, before any period.
+void checkWritable(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (::access(folder.c_str(), W_OK) != 0)
+    throw std::runtime_error("Cannot write " + path + ": " +
+                             std::generic_category().message(errno));
+}
+
+void printTable(const std::string& title, const quarvel::ResponseSet& results,
+                quarvel::Quantity quantity) {
   std::cout << title << '\n';
-  std::string header = "  k";
-  for (int c = 1; c <= ndy - 1; ++c) header += ' ' + quarvel::formatInt(c + 1, 6);
-  std::cout << header << '\n';
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    std::string line = quarvel::formatInt(static_cast<long long>(k + 1), 3);
-    for (int c = 1; c <= ndy - 1; ++c) line += ' ' + quarvel::formatFixed(rows[k][c], 6, 1);
+  for (const std::string& line : quarvel::resultTableLines(results, quarvel::Mode::TE, quantity))
     std::cout << line << '\n';
-  }
 }
-
-std::string fullPrecision(long double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.21Lg", value);
-  return buffer;
-}
-
-// The CSV file: written beside its target and renamed into place only when complete, so
-// an existing file is replaced whole or not at all. Opened before the calculation, so
-// that a path that cannot be written is refused at once.
-class CsvOutput {
- public:
-  explicit CsvOutput(const std::string& path) : path_(path), temporary_(path + ".tmp") {
-    out_.open(temporary_, std::ios::binary | std::ios::trunc);
-    if (!out_) throw std::runtime_error("Cannot write " + path_ + ": the file cannot be created");
-    out_ << "period_s,node,rhoa_ohm_m,phase_deg\n";
-  }
-  ~CsvOutput() {
-    if (!done_) {
-      out_.close();
-      std::error_code ignored;
-      std::filesystem::remove(temporary_, ignored);
-    }
-  }
-  CsvOutput(const CsvOutput&) = delete;
-  CsvOutput& operator=(const CsvOutput&) = delete;
-
-  /// One period: a row per node column c = 1..ndy-1 (node number c+1).
-  void addPeriod(long double periodS, const DArray& rhoa, const DArray& phase, int ndy) {
-    for (int c = 1; c <= ndy - 1; ++c)
-      out_ << fullPrecision(periodS) << ',' << c + 1 << ',' << fullPrecision(rhoa[c]) << ','
-           << fullPrecision(phase[c]) << '\n';
-  }
-
-  /// Closes the file and moves it into place.
-  void commit() {
-    out_.close();
-    if (!out_) throw std::runtime_error("Cannot write " + path_ + ": writing failed");
-    std::filesystem::rename(temporary_, path_);
-    done_ = true;
-  }
-
- private:
-  std::string path_;
-  std::string temporary_;
-  std::ofstream out_;
-  bool done_ = false;
-};
 
 int run(const Options& options) {
   if (options.diagnostics) {
@@ -168,27 +157,24 @@ int run(const Options& options) {
   }
 
   const std::string path = options.model.empty() ? defaultModel() : options.model;
-  quarvel::ModelStore store;
-  quarvel::readMeshFile(path, store);
-  const quarvel::CalcModel model = quarvel::readCalcModel(store);
+  const quarvel::MeshModel model = quarvel::readMeshModelFile(path);
+  if (!options.csv.empty()) checkWritable(options.csv);
 
-  const int ndy = model.mesh.ndy;
-  std::unique_ptr<CsvOutput> csv;
-  if (!options.csv.empty()) csv = std::make_unique<CsvOutput>(options.csv);
-  std::vector<DArray> rhoa;
-  std::vector<DArray> phase;
-  quarvel::computeResponses(model.mesh, model.periodS, model.nfreq, options.solver,
-                            [&](int k, const DArray& r, const DArray& p) {
-                              std::cerr << "period " << k << " of " << model.nfreq << '\n';
-                              rhoa.push_back(r);
-                              phase.push_back(p);
-                              if (csv) csv->addPeriod(model.periodS[k], r, p, ndy);
-                            });
+  const quarvel::ResponseSet results =
+      quarvel::computeResponseSet(model, options.compute, [&](const quarvel::PeriodResult& r) {
+        std::cerr << "period " << r.k << " of " << model.nfreq << '\n';
+      });
 
-  printTable("Rho TE", rhoa, ndy);
+  printTable("Rho TE", results, quarvel::Quantity::ApparentResistivity);
   std::cout << '\n';
-  printTable("Phase TE", phase, ndy);
-  if (csv) csv->commit();
+  printTable("Phase TE", results, quarvel::Quantity::Phase);
+  if (!options.csv.empty()) {
+    try {
+      quarvel::writeFileAtomically(options.csv, quarvel::responseCsv(results));
+    } catch (const std::exception& error) {
+      throw std::runtime_error("Cannot write " + options.csv + ": " + error.what());
+    }
+  }
   return 0;
 }
 

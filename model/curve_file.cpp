@@ -55,13 +55,14 @@ CurveFileData readCurves(std::istream& in, const std::string& sourceName) {
             pairValue(reader.readReal([&] { return periodName; }), periodName, reader);
         const double rhoOhmM = pairValue(reader.readReal([&] { return rhoName; }), rhoName, reader);
         reader.skipRestOfLine();
-        block.points.push_back({std::log10(periodS), std::log10(rhoOhmM)});
+        block.sounding.periodS.push_back(periodS);
+        block.sounding.te.rhoaOhmM.push_back(rhoOhmM);
       }
-      block.title = std::move(name);
+      block.sounding.site = std::move(name);
       block.titleSet = true;
     }
-  } catch (const FileError& error) {
-    data.stoppedAt = error.what();
+  } catch (const ParseError& error) {
+    data.warnings.push_back({error.file(), error.line(), error.what()});
   }
   return data;
 }

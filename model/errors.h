@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quarvel {
 
@@ -18,6 +19,33 @@ class ConversionError : public std::runtime_error {
 class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+/// A file whose text does not read as its format says: the message (starting "Invalid
+/// input: line N, ...") and where reading stopped, as data.
+class ParseError : public FileError {
+ public:
+  ParseError(const std::string& message, std::string file, int line, int column,
+             std::string expected, std::string seen)
+      : FileError(message),
+        file_(std::move(file)),
+        line_(line),
+        column_(column),
+        expected_(std::move(expected)),
+        seen_(std::move(seen)) {}
+
+  const std::string& file() const { return file_; }          ///< the file's name, may be empty
+  int line() const { return line_; }                         ///< line, from 1
+  int column() const { return column_; }                     ///< column, from 1; 0 when not known
+  const std::string& expected() const { return expected_; }  ///< what the format asks for
+  const std::string& seen() const { return seen_; }          ///< what stood there; empty at the end
+
+ private:
+  std::string file_;
+  int line_;
+  int column_;
+  std::string expected_;
+  std::string seen_;
 };
 
 /// Counts, table sizes or sites that cannot describe a model or do not fit each other

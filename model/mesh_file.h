@@ -1,24 +1,51 @@
 #pragma once
-// The mesh file: reader and writer of the model store.
+// The mesh file: reader and writer of the model.
+//
+// The reader gives a MeshModel (numbers) for headless use and the texts of the window's
+// store; both hold the same values, so the window and the command-line tools compute the
+// same numbers. Sizes and resistivities are kept exactly as the file gives them; periods
+// are held with the three significant digits the period table shows.
 
 #include <istream>
 #include <ostream>
 #include <string>
 
 #include "model/model_store.h"
+#include "numerics/mesh_model.h"
 
 namespace quarvel {
 
 /// Name of the file that Save As writes in the working directory.
 inline constexpr const char* SaveAsFileName = "temp.msh";
 
-/// Reads a mesh file into the store: every field and table, the result-table shapes (their
-/// data cells emptied) and MeshLoaded. The file is read into a copy of the store, which
-/// replaces `store` only when the whole file has been read; on any error `store` is left
-/// exactly as it was and a FileError ("Invalid input: line N, <record and value> ...") says
-/// where reading stopped. Counts that cannot describe a model (negative, lvatm above ndz, a
-/// table beyond MaxTableCells, more than 12 sites) are refused the same way. `sourceName`
-/// names the file in messages.
+/// Text of an air cell: the air resistivity in "%6.1e", "1.0E+013".
+std::string airCellText();
+
+/// Text of a row height, column width or ground resistivity: the "%6.0f" text when it reads
+/// back as the very same number ("   500"), otherwise the shortest text that does ("0.3",
+/// "12.7").
+std::string sizeCellText(long double value);
+
+/// Text of a period: "%6.3e" ("2.15E-002"), three significant digits.
+std::string periodCellText(long double periodS);
+
+/// Reads a mesh file into a model: counts, periods (rounded to the three significant digits
+/// of their text), row heights, column widths, resistivities (air rows 1..lvatm hold
+/// AirResistivity), elevation in metres and sites. A ParseError ("Invalid input: line N,
+/// <record and value> ...") says where reading stopped; counts that cannot describe a
+/// model (negative, lvatm above ndz, a table beyond MaxTableCells, more than 12 sites) are
+/// refused the same way. `sourceName` names the file in messages.
+MeshModel readMeshModel(std::istream& in, const std::string& sourceName);
+/// Opens `path` and reads it as readMeshModel does ("File not found" when it cannot be opened).
+MeshModel readMeshModelFile(const std::string& path);
+
+/// Replaces every field and table of the store by the texts of `model` (the formats above,
+/// the elevation in km in the general form), shapes the result tables with empty data
+/// cells and sets MeshLoaded.
+void showModelInStore(const MeshModel& model, ModelStore& store);
+
+/// Reads a mesh file into the store (readMeshModel, then showModelInStore). On any error
+/// `store` is left exactly as it was.
 void readMesh(std::istream& in, ModelStore& store, const std::string& sourceName);
 /// Opens `path` and reads it as readMesh does ("File not found" when it cannot be opened).
 void readMeshFile(const std::string& path, ModelStore& store);
@@ -27,10 +54,9 @@ void readMeshFile(const std::string& path, ModelStore& store);
 /// Throws ConversionError for a count or elevation that does not convert, and ModelError
 /// for counts the reader would refuse or a table smaller than its count.
 void writeMesh(std::ostream& out, const ModelStore& store);
-/// Save As: writes the store to a temporary file beside `path`, flushes it to the disk and
-/// renames it over `path` only when every line has been written; on any failure the
-/// temporary file is removed, `path` is left as it was, and the error (FileError with the
-/// system's reason for a file that cannot be written) is thrown.
+/// Save As: writes the store through the atomic writer (a temporary file beside `path`,
+/// flushed to the disk and renamed over `path` only when complete); on any failure `path`
+/// is left as it was and the error is thrown.
 void saveMeshFile(const ModelStore& store, const std::string& path = SaveAsFileName);
 
 }  // namespace quarvel

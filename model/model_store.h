@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/text_table.h"
-#include "numerics/oned.h"  // AirResistivity
+#include "numerics/mesh_model.h"  // AirResistivity
 
 namespace quarvel {
 

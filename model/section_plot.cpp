@@ -10,7 +10,7 @@
 
 #include "model/errors.h"
 #include "model/number_text.h"
-#include "model/store_reading.h"
+#include "model/store_layout.h"
 
 namespace quarvel {
 

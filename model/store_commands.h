@@ -1,23 +1,9 @@
 #pragma once
 // Commands that reshape the model store as a whole.
 
-#include <string>
-
 #include "model/model_store.h"
 
 namespace quarvel {
-
-/// Largest number of cells any table of the store may have (refused beyond it, before any
-/// table is resized, so that a mistyped count cannot exhaust the memory).
-inline constexpr long long MaxTableCells = 1'000'000;
-
-/// Why counts cannot describe a model (a negative count, lvatm above ndz, a table of more
-/// than MaxTableCells cells), or an empty text when they can.
-std::string countsProblem(long long nfreq, long long ndz, long long ndy, long long lvatm);
-
-/// Gives the Rho TE and Phase TE tables ndy columns and nfreq+1 rows, row labels 1..nfreq in
-/// column 0 and node numbers c+1 in row 0 (c = 1..ndy-1); data cells are not written.
-void shapeResultTables(ModelStore& store, int nfreq, int ndy);
 
 /// Update: gives the Rho TE and Phase TE tables the shape the counts require (ndy columns,
 /// nfreq+1 rows) and writes their header cells. Does nothing unless MeshLoaded is set.

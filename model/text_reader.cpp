@@ -31,13 +31,17 @@ int TextReader::peekChar() {
 
 int TextReader::getChar() {
   const int ch = peekChar();
-  if (ch != EndOfFile) in_.get();
+  if (ch != EndOfFile) {
+    in_.get();
+    ++column_;
+  }
   return ch;
 }
 
 void TextReader::endLine(int ch) {
   if (ch == '\r' && peekChar() == '\n') in_.get();
   ++line_;
+  column_ = 1;
 }
 
 TextToken TextReader::nextToken() {
@@ -47,6 +51,7 @@ TextToken TextReader::nextToken() {
     if (ch == EndOfFile) {
       token.atEnd = true;
       token.line = line_;
+      token.column = column_;
       lastTokenLine_ = line_;
       return token;
     }
@@ -58,6 +63,7 @@ TextToken TextReader::nextToken() {
     }
   }
   token.line = line_;
+  token.column = column_;
   lastTokenLine_ = line_;
   for (int ch = peekChar(); ch != EndOfFile && ch >= 33; ch = peekChar())
     token.text += static_cast<char>(getChar());
@@ -89,14 +95,21 @@ std::string TextReader::readLine() {
 }
 
 void TextReader::fail(int line, std::string_view what) const {
+  failAt(line, 0, what, std::string(), std::string());
+}
+
+void TextReader::failAt(int line, int column, std::string_view what, std::string expected,
+                        std::string seen) const {
   std::string message = "Invalid input: line " + std::to_string(line) + ", ";
   message += what;
   if (!sourceName_.empty()) message += " (file " + sourceName_ + ")";
-  throw FileError(message);
+  throw ParseError(message, sourceName_, line, column, std::move(expected), std::move(seen));
 }
 
-void TextReader::failOnToken(const TextToken& token, const std::string& what) const {
-  fail(token.line, what + ": \"" + token.text + "\"");
+void TextReader::failOnToken(const TextToken& token, std::string expected,
+                             const std::string& what) const {
+  failAt(token.line, token.column, what + ": \"" + token.text + "\"", std::move(expected),
+         token.text);
 }
 
 }  // namespace quarvel

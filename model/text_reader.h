@@ -18,6 +18,7 @@ namespace quarvel {
 struct TextToken {
   std::string text;             ///< the characters of the token (empty at the end)
   int line = 0;                 ///< line of the token (of the end of the file when atEnd)
+  int column = 0;               ///< column of its first character, from 1
   bool atEnd = false;           ///< no token before the end of the file
   bool skippedLineEnd = false;  ///< the blanks skipped before it held at least one line end
 };
@@ -47,7 +48,7 @@ class TextReader {
     const TextToken token = nextToken();
     if (token.atEnd) return 0;
     if (const auto value = parseIntToken(token.text)) return *value;
-    failOnToken(token, describe());
+    failOnToken(token, "a whole number", describe());
   }
 
   /// A real: at the end of the file 0 when the blanks before it held a line end, otherwise
@@ -57,17 +58,22 @@ class TextReader {
     const TextToken token = nextToken();
     if (token.atEnd) {
       if (token.skippedLineEnd) return 0;
-      fail(token.line, describe() + ": the file ends early");
+      failAt(token.line, token.column, describe() + ": the file ends early", "a number", "");
     }
     if (const auto value = parseRealToken(token.text)) return *value;
-    failOnToken(token, describe());
+    failOnToken(token, "a number", describe());
   }
 
-  /// Throws FileError `Invalid input: line <line>, <what> (file <source>)`.
+  /// Throws ParseError `Invalid input: line <line>, <what> (file <source>)`.
   [[noreturn]] void fail(int line, std::string_view what) const;
+  /// The same with the column and what was expected and seen, as data.
+  [[noreturn]] void failAt(int line, int column, std::string_view what, std::string expected,
+                           std::string seen) const;
+  /// Fails on `token`: `<what>: "<token>"`, expecting `expected`.
+  [[noreturn]] void failOnToken(const TextToken& token, std::string expected,
+                                const std::string& what) const;
 
  private:
-  [[noreturn]] void failOnToken(const TextToken& token, const std::string& what) const;
   int peekChar();
   int getChar();
   void endLine(int ch);
@@ -75,6 +81,7 @@ class TextReader {
   std::istream& in_;
   std::string sourceName_;
   int line_ = 1;
+  int column_ = 1;  // of the next character
   int lastTokenLine_ = 0;
   bool ended_ = false;
 };

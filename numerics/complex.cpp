@@ -61,7 +61,7 @@ complex cpolar(complex c) {
   const long double p = x * y;
   long double phi = 0;
   if (s == 0) {
-    phi = 0;
+    phi = 0;  // 4. The origin.
   } else if (p == 0) {
     // 5. On an axis: the four tests in this order, each overwriting the previous one.
     if (y > 0) phi = ExtendedPi / 2.0;

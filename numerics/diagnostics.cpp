@@ -3,11 +3,12 @@
 #include "numerics/arrays.h"
 #include "numerics/complex.h"
 #include "numerics/fp_fault.h"
+#include "numerics/frequency.h"
 #include "numerics/general_format.h"
 #include "numerics/mt1de.h"
 #include "numerics/oned.h"
-#include "numerics/response.h"
-#include "numerics/te_field.h"
+#include "numerics/pipeline.h"
+#include "numerics/te_system.h"
 
 namespace quarvel {
 
@@ -24,35 +25,37 @@ std::string text(int value) {
   return std::to_string(value);
 }
 
-// The 20-row, 21-column test mesh: four layers and a conductive block in rows 13 to 15,
-// columns 8 to 14. Row heights in m, resistivities in ohm-m.
-struct TestMesh {
-  int ndz = 20;
-  int ncol = 21;
-  int lvatm = 6;
-  DArray dz;
-  DDArray rho;
-  TestMesh() {
-    const long double heights[] = {500, 300, 100, 50,  20,  10,  10,  15,  20,   40,
-                                   60,  90,  140, 200, 300, 400, 600, 900, 1200, 1600};
-    dz.setLength(static_cast<std::size_t>(ndz) + 1);
-    for (int r = 1; r <= ndz; ++r) dz[r] = heights[r - 1];
-    setLength(rho, static_cast<std::size_t>(ndz) + 1, static_cast<std::size_t>(ncol) + 1);
-    for (int r = 1; r <= ndz; ++r) {
-      long double value = 200;
-      if (r <= 6) value = 1e13L;
-      if (r >= 10 && r <= 15) value = 50;
-      if (r >= 16 && r <= 18) value = 100;
-      for (int c = 1; c <= ncol; ++c) rho[r][c] = value;
-    }
-    for (int r = 13; r <= 15; ++r)
-      for (int c = 8; c <= 14; ++c) rho[r][c] = 10;
-  }
-};
-
 }  // namespace
 
+MeshModel selfTestMesh() {
+  MeshModel m;
+  m.nfreq = 1;
+  m.ndz = 20;
+  m.ndy = 20;
+  m.lvatm = 6;
+  m.periodS.setLength(2);
+  m.periodS[1] = 100;
+  const long double heights[] = {500, 300, 100, 50,  20,  10,  10,  15,  20,   40,
+                                 60,  90,  140, 200, 300, 400, 600, 900, 1200, 1600};
+  m.dzM.setLength(static_cast<std::size_t>(m.ndz) + 1);
+  for (int r = 1; r <= m.ndz; ++r) m.dzM[r] = heights[r - 1];
+  m.dyM.setLength(static_cast<std::size_t>(m.ndy) + 1);
+  for (int c = 1; c <= m.ndy; ++c) m.dyM[c] = 600;
+  setLength(m.rhoOhmM, static_cast<std::size_t>(m.ndz) + 1, static_cast<std::size_t>(m.ndy) + 2);
+  for (int r = 1; r <= m.ndz; ++r) {
+    long double value = 200;
+    if (r <= 6) value = AirResistivity;
+    if (r >= 10 && r <= 15) value = 50;
+    if (r >= 16 && r <= 18) value = 100;
+    for (int c = 1; c <= m.ndy + 1; ++c) m.rhoOhmM[r][c] = value;
+  }
+  for (int r = 13; r <= 15; ++r)
+    for (int c = 8; c <= 14; ++c) m.rhoOhmM[r][c] = 10;
+  return m;
+}
+
 std::vector<std::string> diagnosticOnedz() {
+  // 1. The header.
   std::vector<std::string> lines{"onedz"};
   // 2. The coefficient set of resistivities 200, 50, 100, 200 with layer bottoms 48, 878
   // and 2528 m at a period of 100 s, as printed to 12 to 16 digits.
@@ -127,11 +130,12 @@ std::vector<std::string> diagnosticOned() {
 }
 
 std::vector<std::string> diagnosticMt1de() {
-  TestMesh mesh;
+  MeshModel mesh = selfTestMesh();
   std::vector<std::string> lines{"mt1de"};
   CArray onedl;
   CArray onedr;
-  mt1de(mesh.rho, mesh.dz, mesh.ndz, mesh.ncol, TestWeps, TestWmu, mesh.lvatm, onedl, onedr);
+  mt1de(mesh.rhoOhmM, mesh.dzM, mesh.ndz, mesh.ndy + 1, TestWeps, TestWmu, mesh.lvatm, onedl,
+        onedr);
   for (int p = 1; p <= 21; ++p) lines.push_back("onedl " + text(p) + " " + ctostr(onedl[p]));
   lines.emplace_back();
   for (int p = 1; p <= 21; ++p) lines.push_back("onedr " + text(p) + " " + ctostr(onedr[p]));
@@ -140,30 +144,29 @@ std::vector<std::string> diagnosticMt1de() {
 
 std::vector<std::string> diagnosticCoeft() {
   FpFaultScope faults;
+  // 1. The header.
   std::vector<std::string> lines{"coeft"};
   // 2. A period of 100 s on the test mesh with 20 columns of 600 m.
-  TestMesh mesh;
-  const long double T = 100;
+  MeshModel mesh = selfTestMesh();
+  const long double T = mesh.periodS[1];
   const long double wmu = periodWmu(T);
   const long double weps = periodWeps(T);
-  const int ndy = 20;
-  DArray dy(ndy + 1);
-  for (int c = 1; c <= ndy; ++c) dy[c] = 600;
+  const int ndy = mesh.ndy;
+  const int ncol = ndy + 1;
   // 3.-7. The inputs.
-  lines.push_back("nz nx lvatm  " + text(mesh.ndz) + "  " + text(mesh.ncol) + " " +
-                  text(mesh.lvatm));
+  lines.push_back("nz nx lvatm  " + text(mesh.ndz) + "  " + text(ncol) + " " + text(mesh.lvatm));
   lines.push_back("wmu weps  " + text(wmu) + "  " + text(weps));
   for (int r = 1; r <= mesh.ndz; ++r)
-    for (int c = 1; c <= mesh.ncol; ++c)
-      lines.push_back(text(r) + "  " + text(c) + " " + text(mesh.rho[r][c]));
-  for (int r = 1; r <= mesh.ndz; ++r) lines.push_back("dz " + text(r) + ":" + text(mesh.dz[r]));
-  for (int c = 1; c <= ndy; ++c) lines.push_back("dx " + text(c) + ": " + text(dy[c]));
+    for (int c = 1; c <= ncol; ++c)
+      lines.push_back(text(r) + "  " + text(c) + " " + text(mesh.rhoOhmM[r][c]));
+  for (int r = 1; r <= mesh.ndz; ++r) lines.push_back("dz " + text(r) + ":" + text(mesh.dzM[r]));
+  for (int c = 1; c <= ndy; ++c) lines.push_back("dx " + text(c) + ": " + text(mesh.dyM[c]));
   // 8. The field of the period and the magnetic field at the surface.
   CCArray E;
   setLength(E, static_cast<std::size_t>(mesh.ndz) + 1, static_cast<std::size_t>(ndy) + 2);
-  SolveTEField(mesh.rho, dy, mesh.dz, mesh.ndz, ndy, mesh.lvatm, wmu, weps, E);
+  SolveTEField(mesh.rhoOhmM, mesh.dyM, mesh.dzM, mesh.ndz, ndy, mesh.lvatm, wmu, weps, E);
   CArray H;
-  SurfaceMagneticField(mesh.dz, mesh.ndz, ndy, mesh.lvatm, wmu, E, H);
+  SurfaceMagneticField(mesh.dzM, mesh.ndz, ndy, mesh.lvatm, wmu, E, H);
   // 9. Apparent resistivity along the surface.
   for (int c = 1; c <= ndy - 1; ++c) {
     const complex Z = cdiv(E[mesh.lvatm][c], H[c]);

@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "numerics/mesh_model.h"
+
 namespace quarvel {
+
+/// The mesh of the self-tests test-3 and test -4: 20 rows (6 of air) of 500 m down to 10 m
+/// and back to 1600 m, 20 columns of 600 m, four layers (200, 50, 100, 200 ohm-m) with a
+/// 10 ohm-m block in rows 13-15, columns 8-14; one period of 100 s.
+MeshModel selfTestMesh();
 
 /// test -1, header "onedz": the layered-earth field at the 21 node depths of the test mesh,
 /// from a built-in coefficient set.

@@ -4,6 +4,7 @@
 
 #include "numerics/errors.h"
 #include "numerics/fp_fault.h"
+#include "numerics/mesh_model.h"  // AirResistivity
 
 namespace quarvel {
 

@@ -13,10 +13,6 @@
 
 namespace quarvel {
 
-/// Resistivity of the air, ohm-m: the mesh reader gives it to every air cell, and the
-/// layered earth lies under an air half-space of this resistivity.
-inline constexpr long double AirResistivity = 1e13L;
-
 /// Coefficient set of n layers (layer n the half-space) with resistivities rho[1..n] (ohm-m)
 /// and layer bottoms depth[1..n-1] (m), for wmu = omega mu0 and weps = omega eps0: the
 /// air wave number k10, and per layer k1, arg = i k1 h, aex = e^{-arg}, the reflection

@@ -6,13 +6,13 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "model/calc_input.h"
-#include "model/number_text.h"
-#include "numerics/forward.h"
+#include "model/machine.h"
+#include "model/response_tables.h"
+#include "numerics/pipeline.h"
 #include "ui/main_window.h"
 #include "ui/string_grid.h"
 #include "ui/window_building.h"
@@ -25,14 +25,6 @@ namespace {
 // nearest integer, halves to the even neighbour (the default rounding mode).
 int progressPercent(int k, int nfreq) {
   return static_cast<int>(std::lrint(static_cast<long double>(k) / nfreq * 100.0L));
-}
-
-// A result the tables cannot show is an error, never a "nan" in a cell.
-void checkFinite(long double value, const char* quantity, int node, int period) {
-  if (!std::isfinite(value))
-    throw std::runtime_error(std::string("Calculate: the ") + quantity + " of node " +
-                             std::to_string(node) + " for period " + std::to_string(period) +
-                             " is not a finite number");
 }
 
 // Hides the progress bar when Calculate ends, also when an error ends it.
@@ -72,49 +64,40 @@ void TForm1::Button1Click() {
   // 1. Update shapes and labels the result tables from the counts.
   Button8Click();
   // 2. The model as numbers, and the sites, all refused before any period is computed.
-  const CalcModel model = readCalcModel(store_);
-  const std::vector<int> siteNodes = readSiteNodes(store_, model.mesh.ndy);
+  const MeshModel model = meshModelFromStore(store_);
+  checkSitePositions(model);
   const int nfreq = model.nfreq;
-  const int ndy = model.mesh.ndy;
 
-  // 3. Every period: progress, one row of each table, and the unrounded apparent
-  //    resistivities for the computed curves.
-  std::vector<std::vector<long double>> rhoaByPeriod(
-      static_cast<std::size_t>(std::max(nfreq, 0) + 1));
+  // 3. Every period: progress and one row of each table.
+  ComputeOptions options;
+  options.threads = processorCores();
+  options.memoryBytes = defaultMemoryBudget();
+  ResponseSet results;
   {
     ProgressShown progress(ProgressBar1);
     StringGridModel* rhoGrid = StringGrid5->gridModel();
     StringGridModel* phaseGrid = StringGrid10->gridModel();
-    computeResponses(model.mesh, model.periodS, nfreq, SolverKind::Banded,
-                     [&](int k, const DArray& rhoa, const DArray& phase) {
-                       ProgressBar1->setValue(progressPercent(k, nfreq));
-                       auto& kept = rhoaByPeriod.at(static_cast<std::size_t>(k));
-                       kept.assign(static_cast<std::size_t>(std::max(ndy, 1)), 0.0L);
-                       for (int c = 1; c <= ndy - 1; ++c) {
-                         const auto i = static_cast<std::size_t>(c);
-                         checkFinite(rhoa[i], "apparent resistivity", c + 1, k);
-                         checkFinite(phase[i], "phase", c + 1, k);
-                         store_.StringGrid5.setCell(c, k, formatFixed(rhoa[i], 6, 1));
-                         store_.StringGrid10.setCell(c, k, formatFixed(phase[i], 6, 1));
-                         kept[i] = rhoa[i];
-                       }
-                       rhoGrid->rowTextsChanged(k);
-                       phaseGrid->rowTextsChanged(k);
-                       // The window gets no other chance to paint until the calculation ends.
-                       ProgressBar1->repaint();
-                       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                     });
+    results = computeResponseSet(model, options, [&](const PeriodResult& period) {
+      const int k = period.k;
+      ProgressBar1->setValue(progressPercent(k, nfreq));
+      showResultRow(period, store_);
+      rhoGrid->rowTextsChanged(k);
+      phaseGrid->rowTextsChanged(k);
+      // The window gets no other chance to paint until the calculation ends.
+      ProgressBar1->repaint();
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
   }
 
-  // 4. The computed curve of every site: log10 rhoa against log10 period. A value the
-  //    logarithm cannot take (zero) has no point on the curve.
-  for (std::size_t m = 0; m < siteNodes.size(); ++m) {
-    const auto column = static_cast<std::size_t>(siteNodes[m] - 1);
+  // 4. The computed curve of every site: log10 rhoa against log10 period, from the
+  //    unrounded values. A value the logarithm cannot take (zero) has no point on the curve.
+  for (std::size_t m = 0; m < model.sites.size(); ++m) {
+    const int column = model.sites[m].node - 1;
     QList<QPointF> points;
     points.reserve(nfreq);
     for (int k = 1; k <= nfreq; ++k) {
-      const long double rhoa = rhoaByPeriod[static_cast<std::size_t>(k)][column];
-      const long double period = model.periodS[static_cast<std::size_t>(k)];
+      const long double rhoa = results.value(Mode::TE, Quantity::ApparentResistivity, k, column);
+      const long double period = results.periodS(k);
       if (!(rhoa > 0.0L) || !(period > 0.0L)) continue;
       points.append(
           QPointF(static_cast<double>(std::log10(period)), static_cast<double>(std::log10(rhoa))));

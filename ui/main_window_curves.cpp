@@ -8,6 +8,7 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
@@ -185,12 +186,17 @@ void TForm1::FileNameEdit2AcceptFileName(const QString& path) {
     if (curves.declaredSites >= k) soundingChart(k)->show();
   for (int k = 1; k <= SoundingChartCount; ++k) {
     const CurveBlock& block = curves.blocks[static_cast<std::size_t>(k - 1)];
+    const Sounding& sounding = block.sounding;
     QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(block.points.size()));
-    for (const CurvePoint& point : block.points) points.append(QPointF(point.x, point.y));
+    points.reserve(static_cast<qsizetype>(sounding.periodS.size()));
+    for (std::size_t i = 0; i < sounding.periodS.size(); ++i)
+      points.append(QPointF(std::log10(sounding.periodS[i]), std::log10(sounding.te.rhoaOhmM[i])));
     observedSeries(k)->append(points);
-    if (block.titleSet) soundingChart(k)->chart()->setTitle(QString::fromStdString(block.title));
+    if (block.titleSet) soundingChart(k)->chart()->setTitle(QString::fromStdString(sounding.site));
   }
+  // A block that stopped the reading keeps its points; the status line says where.
+  for (const ReadWarning& warning : curves.warnings)
+    statusBar()->showMessage(QString::fromStdString(warning.message));
   Button3Click();
 }
 

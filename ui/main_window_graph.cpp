@@ -17,7 +17,7 @@
 #include "model/errors.h"
 #include "model/number_text.h"
 #include "model/section_plot.h"
-#include "model/store_reading.h"
+#include "model/store_layout.h"
 #include "ui/main_window.h"
 #include "ui/point_marks.h"
 #include "ui/store_change.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "model/calc_input.h"
 #include "model/errors.h"
@@ -17,29 +18,38 @@ ModelStore loadedExample() {
 }
 
 TEST(CalcInput, ExampleModelAsNumbers) {
-  const CalcModel m = readCalcModel(loadedExample());
+  const MeshModel m = meshModelFromStore(loadedExample());
   EXPECT_EQ(m.nfreq, 13);
-  EXPECT_EQ(m.mesh.ndz, 20);
-  EXPECT_EQ(m.mesh.ndy, 20);
-  EXPECT_EQ(m.mesh.lvatm, 6);
+  EXPECT_EQ(m.ndz, 20);
+  EXPECT_EQ(m.ndy, 20);
+  EXPECT_EQ(m.lvatm, 6);
   ASSERT_EQ(m.periodS.length(), 14u);
-  ASSERT_EQ(m.mesh.dzM.length(), 21u);
-  ASSERT_EQ(m.mesh.dyM.length(), 21u);
-  ASSERT_EQ(m.mesh.rhoOhmM.length(), 21u);
-  ASSERT_EQ(m.mesh.rhoOhmM[0].length(), 22u);
+  ASSERT_EQ(m.dzM.length(), 21u);
+  ASSERT_EQ(m.dyM.length(), 21u);
+  ASSERT_EQ(m.rhoOhmM.length(), 21u);
+  ASSERT_EQ(m.rhoOhmM[0].length(), 22u);
   // The model uses the shown texts: 0.0215 became "2.15E-002".
   EXPECT_EQ(m.periodS[2], 0.0215L);
   EXPECT_EQ(m.periodS[3], 0.0464L);
   EXPECT_EQ(m.periodS[11], 21.5L);
-  EXPECT_EQ(m.mesh.dzM[1], 500);
-  EXPECT_EQ(m.mesh.dzM[18], 790);
-  EXPECT_EQ(m.mesh.dyM[20], 600);
-  EXPECT_EQ(m.mesh.rhoOhmM[1][1], 1e13L);
-  EXPECT_EQ(m.mesh.rhoOhmM[6][21], 1e13L);
-  EXPECT_EQ(m.mesh.rhoOhmM[7][1], 200);
-  EXPECT_EQ(m.mesh.rhoOhmM[13][8], 10);
-  EXPECT_EQ(m.mesh.rhoOhmM[13][15], 50);
-  EXPECT_EQ(m.mesh.rhoOhmM[20][21], 200);
+  EXPECT_EQ(m.dzM[1], 500);
+  EXPECT_EQ(m.dzM[18], 790);
+  EXPECT_EQ(m.dyM[20], 600);
+  EXPECT_EQ(m.rhoOhmM[1][1], 1e13L);
+  EXPECT_EQ(m.rhoOhmM[6][21], 1e13L);
+  EXPECT_EQ(m.rhoOhmM[7][1], 200);
+  EXPECT_EQ(m.rhoOhmM[13][8], 10);
+  EXPECT_EQ(m.rhoOhmM[13][15], 50);
+  EXPECT_EQ(m.rhoOhmM[20][21], 200);
+  EXPECT_EQ(m.elevationM, 800);
+  EXPECT_EQ(m.sites, (std::vector<Site>{
+                         {4, "MT03"}, {8, "MT01"}, {11, "MT07"}, {15, "MT12"}, {18, "MT21"}}));
+  // The same numbers as the mesh file read straight into a model.
+  const MeshModel direct = readMeshModelFile(test::examplePath("example.msh"));
+  EXPECT_EQ(direct.periodS[5], m.periodS[5]);
+  for (int i = 1; i <= 20; ++i)
+    for (int j = 1; j <= 21; ++j) EXPECT_EQ(direct.rhoOhmM[i][j], m.rhoOhmM[i][j]);
+  EXPECT_EQ(direct.sites, m.sites);
 }
 
 TEST(CalcInput, ConversionErrorsNameTheCell) {
@@ -65,7 +75,7 @@ TEST(CalcInput, ConversionErrorsNameTheCell) {
     ModelStore store = loaded;
     c.change(store);
     try {
-      readCalcModel(store);
+      meshModelFromStore(store);
       ADD_FAILURE() << "no error";
     } catch (const ConversionError& error) {
       EXPECT_STREQ(error.what(), c.message);
@@ -81,13 +91,13 @@ TEST(CalcInput, CountsThatDoNotFitTheTablesAreRefused) {
     SCOPED_TRACE(text);
     ModelStore store = loaded;
     store.*edit = text;
-    EXPECT_THROW(readCalcModel(store), ModelError);
+    EXPECT_THROW(meshModelFromStore(store), ModelError);
   }
 }
 
-TEST(CalcInput, SiteNodes) {
+TEST(CalcInput, Sites) {
   ModelStore store = loadedExample();
-  EXPECT_EQ(readSiteNodes(store, 20), (std::vector<int>{4, 8, 11, 15, 18}));
+  EXPECT_NO_THROW(checkSitePositions(meshModelFromStore(store)));
 
   const struct {
     const char* name;
@@ -108,7 +118,7 @@ TEST(CalcInput, SiteNodes) {
     s.Edit16 = c.count;
     s.StringGrid6.setCell(1, c.row, c.position);
     try {
-      readSiteNodes(s, 20);
+      checkSitePositions(meshModelFromStore(s));
       ADD_FAILURE() << "no error";
     } catch (const ModelError& error) {
       EXPECT_NE(std::string(error.what()).find(c.fragment), std::string::npos) << error.what();
@@ -116,13 +126,13 @@ TEST(CalcInput, SiteNodes) {
   }
   store.StringGrid6.setCell(1, 2, "8.0");
   try {
-    readSiteNodes(store, 20);
+    meshModelFromStore(store);
     ADD_FAILURE() << "no error";
   } catch (const ConversionError& error) {
     EXPECT_STREQ(error.what(), "\"8.0\" is an invalid integer (site position, row 2)");
   }
   store.Edit16 = "0";
-  EXPECT_TRUE(readSiteNodes(store, 20).empty());
+  EXPECT_TRUE(meshModelFromStore(store).sites.empty());
 }
 
 }  // namespace

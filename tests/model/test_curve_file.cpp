@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "model/curve_file.h"
 #include "model/errors.h"
@@ -10,6 +11,25 @@
 
 namespace quarvel {
 namespace {
+
+// An observed point as the chart draws it: x = log10 period, y = log10 apparent resistivity.
+struct CurvePoint {
+  double x;
+  double y;
+};
+
+std::vector<CurvePoint> points(const CurveBlock& block) {
+  std::vector<CurvePoint> result;
+  const Sounding& s = block.sounding;
+  for (std::size_t i = 0; i < s.periodS.size(); ++i)
+    result.push_back({std::log10(s.periodS[i]), std::log10(s.te.rhoaOhmM[i])});
+  return result;
+}
+
+// The warning of a reading that stopped early, or an empty text.
+std::string stoppedAt(const CurveFileData& data) {
+  return data.warnings.empty() ? std::string() : data.warnings.front().message;
+}
 
 CurveFileData parseCurves(const std::string& text) {
   std::istringstream in(text);
@@ -26,29 +46,29 @@ std::string block(const std::string& name, int pairs) {
 TEST(CurveReader, ExampleFileFillsFiveCharts) {
   const CurveFileData data = readCurveFile(test::examplePath("example.crv"));
   EXPECT_EQ(data.declaredSites, 5);
-  EXPECT_EQ(data.stoppedAt, "");
+  EXPECT_EQ(stoppedAt(data), "");
   const char* const names[] = {"MT03\t", "MT01\t", "MT07\t", "MT12\t", "MT21\t"};
   for (int k = 0; k < 5; ++k) {
     SCOPED_TRACE(k + 1);
     const CurveBlock& b = data.blocks[static_cast<std::size_t>(k)];
     EXPECT_TRUE(b.titleSet);
-    EXPECT_EQ(b.title, names[k]);
-    ASSERT_EQ(b.points.size(), 13u);
-    EXPECT_NEAR(b.points.front().x, -2.0, 1e-7);
-    EXPECT_NEAR(b.points.back().x, 2.0, 1e-7);
+    EXPECT_EQ(b.sounding.site, names[k]);
+    ASSERT_EQ(points(b).size(), 13u);
+    EXPECT_NEAR(points(b).front().x, -2.0, 1e-7);
+    EXPECT_NEAR(points(b).back().x, 2.0, 1e-7);
   }
   // The first point after the single-precision step: (log10 0.01f, log10 59.3f).
-  const CurvePoint first = data.blocks[0].points[0];
+  const CurvePoint first = points(data.blocks[0])[0];
   EXPECT_EQ(first.x, std::log10(static_cast<double>(0.01f)));
   EXPECT_EQ(first.y, std::log10(static_cast<double>(59.3f)));
   EXPECT_NEAR(first.y, 1.7731, 5e-5);
   EXPECT_NE(first.x, -2.0);  // the single-precision period is not exactly 0.01
-  EXPECT_NEAR(data.blocks[1].points[7].y, std::log10(60.0), 1e-7);
+  EXPECT_NEAR(points(data.blocks[1])[7].y, std::log10(60.0), 1e-7);
   for (int k = 5; k < SoundingChartCount; ++k) {
     const CurveBlock& b = data.blocks[static_cast<std::size_t>(k)];
     EXPECT_TRUE(b.titleSet);
-    EXPECT_EQ(b.title, "");
-    EXPECT_TRUE(b.points.empty());
+    EXPECT_EQ(b.sounding.site, "");
+    EXPECT_TRUE(points(b).empty());
   }
 }
 
@@ -57,10 +77,10 @@ TEST(CurveReader, LayoutVariants) {
     SCOPED_TRACE("an empty file: no sites, twelve empty titles");
     const CurveFileData d = parseCurves("");
     EXPECT_EQ(d.declaredSites, 0);
-    EXPECT_EQ(d.stoppedAt, "");
+    EXPECT_EQ(stoppedAt(d), "");
     for (const CurveBlock& b : d.blocks) {
       EXPECT_TRUE(b.titleSet);
-      EXPECT_TRUE(b.points.empty());
+      EXPECT_TRUE(points(b).empty());
     }
   }
   {
@@ -70,13 +90,13 @@ TEST(CurveReader, LayoutVariants) {
         "1e-1\t1e2\r\n");
     EXPECT_EQ(d.declaredSites, 2);
     const CurveBlock& b = d.blocks[0];
-    EXPECT_EQ(b.title, "A B ");
-    ASSERT_EQ(b.points.size(), 3u);
-    EXPECT_DOUBLE_EQ(b.points[0].y, 1.0);
-    EXPECT_DOUBLE_EQ(b.points[1].x, 2.0);
-    EXPECT_DOUBLE_EQ(b.points[1].y, 3.0);
-    EXPECT_NEAR(b.points[2].x, -1.0, 1e-7);
-    EXPECT_EQ(d.stoppedAt, "");
+    EXPECT_EQ(b.sounding.site, "A B ");
+    ASSERT_EQ(points(b).size(), 3u);
+    EXPECT_DOUBLE_EQ(points(b)[0].y, 1.0);
+    EXPECT_DOUBLE_EQ(points(b)[1].x, 2.0);
+    EXPECT_DOUBLE_EQ(points(b)[1].y, 3.0);
+    EXPECT_NEAR(points(b)[2].x, -1.0, 1e-7);
+    EXPECT_EQ(stoppedAt(d), "");
   }
   {
     SCOPED_TRACE("fifteen blocks: twelve are read, the count is only reported");
@@ -84,16 +104,16 @@ TEST(CurveReader, LayoutVariants) {
     for (int k = 1; k <= 15; ++k) text += block("S" + std::to_string(k), 2);
     const CurveFileData d = parseCurves(text);
     EXPECT_EQ(d.declaredSites, 15);
-    EXPECT_EQ(d.blocks[11].title, "S12");
-    EXPECT_EQ(d.blocks[11].points.size(), 2u);
-    EXPECT_EQ(d.stoppedAt, "");
+    EXPECT_EQ(d.blocks[11].sounding.site, "S12");
+    EXPECT_EQ(points(d.blocks[11]).size(), 2u);
+    EXPECT_EQ(stoppedAt(d), "");
   }
   {
     SCOPED_TRACE("fewer declared sites than blocks: all blocks are still read");
     const CurveFileData d = parseCurves("0\n" + block("A", 1) + block("B", 2));
     EXPECT_EQ(d.declaredSites, 0);
-    EXPECT_EQ(d.blocks[1].points.size(), 2u);
-    EXPECT_EQ(d.blocks[1].title, "B");
+    EXPECT_EQ(points(d.blocks[1]).size(), 2u);
+    EXPECT_EQ(d.blocks[1].sounding.site, "B");
   }
 }
 
@@ -128,17 +148,20 @@ TEST(CurveReader, SilentStopsKeepWhatWasRead) {
     SCOPED_TRACE(c.name);
     const CurveFileData d = parseCurves(c.text);
     EXPECT_TRUE(d.blocks[0].titleSet);
-    EXPECT_EQ(d.blocks[0].title, "A");
-    EXPECT_EQ(d.blocks[0].points.size(), 3u);
+    EXPECT_EQ(d.blocks[0].sounding.site, "A");
+    EXPECT_EQ(points(d.blocks[0]).size(), 3u);
     EXPECT_FALSE(d.blocks[1].titleSet);
-    EXPECT_EQ(d.blocks[1].points.size(), c.pointsInBlock2);
+    EXPECT_EQ(points(d.blocks[1]).size(), c.pointsInBlock2);
     for (std::size_t k = 2; k < d.blocks.size(); ++k) {
       EXPECT_FALSE(d.blocks[k].titleSet);
-      EXPECT_TRUE(d.blocks[k].points.empty());
+      EXPECT_TRUE(points(d.blocks[k]).empty());
     }
-    EXPECT_EQ(d.stoppedAt.rfind("Invalid input: line " + std::to_string(c.line) + ", ", 0), 0u)
-        << d.stoppedAt;
-    EXPECT_NE(d.stoppedAt.find(c.reason), std::string::npos) << d.stoppedAt;
+    EXPECT_EQ(stoppedAt(d).rfind("Invalid input: line " + std::to_string(c.line) + ", ", 0), 0u)
+        << stoppedAt(d);
+    EXPECT_NE(stoppedAt(d).find(c.reason), std::string::npos) << stoppedAt(d);
+    ASSERT_EQ(d.warnings.size(), 1u);
+    EXPECT_EQ(d.warnings[0].line, c.line);
+    EXPECT_EQ(d.warnings[0].file, "test.crv");
   }
 }
 

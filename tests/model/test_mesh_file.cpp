@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "model/calc_input.h"
 #include "model/errors.h"
 #include "model/mesh_file.h"
 #include "test_support.h"
@@ -194,11 +195,13 @@ TEST(MeshReader, EdgeCasesOfTheFormat) {
     EXPECT_EQ(s.StringGrid6.cell(2, 1), "S");
   }
   {
-    SCOPED_TRACE("displayed precision: 0.0215 and 12.7");
-    const ModelStore s = parseMesh("1 1 1 0\n0.0215\n10\n10\n12.7 2.5\n0\n0\n");
+    SCOPED_TRACE("periods show three digits, sizes and resistivities every digit");
+    const ModelStore s = parseMesh("1 1 1 0\n0.0215\n37.5\n10\n12.7 2.5\n0\n0\n");
     EXPECT_EQ(s.StringGrid4.cell(1, 1), "2.15E-002");
-    EXPECT_EQ(s.StringGrid3.cell(1, 1), "    13");
-    EXPECT_EQ(s.StringGrid3.cell(2, 1), "     3");
+    EXPECT_EQ(s.StringGrid2.cell(1, 1), "37.5");
+    EXPECT_EQ(s.StringGrid1.cell(1, 1), "    10");
+    EXPECT_EQ(s.StringGrid3.cell(1, 1), "12.7");
+    EXPECT_EQ(s.StringGrid3.cell(2, 1), "2.5");
   }
   {
     SCOPED_TRACE("name lines keep leading and trailing blanks");
@@ -360,6 +363,45 @@ TEST(MeshWriter, SaveAfterLoadingTheExampleGivesTheGoldenFile) {
   EXPECT_TRUE(readBack == store);
 }
 
+// Sea water, a fractional resistivity and a fractional row height keep every digit: they
+// load as those numbers, the store shows them, and Save As writes them back unchanged.
+TEST(MeshWriter, FractionalValuesLoadShowAndSaveExactly) {
+  const std::string path = dataPath("sea_and_fractions.msh");
+  const MeshModel model = readMeshModelFile(path);
+  EXPECT_EQ(model.rhoOhmM[4][1], 0.3L);
+  EXPECT_EQ(model.rhoOhmM[5][5], 12.7L);
+  EXPECT_EQ(model.dzM[4], 37.5L);
+  EXPECT_EQ(model.elevationM, -25.5L);
+
+  ModelStore store;
+  readMeshFile(path, store);
+  EXPECT_EQ(store.StringGrid3.cell(1, 4), "0.3");
+  EXPECT_EQ(store.StringGrid3.cell(5, 5), "12.7");
+  EXPECT_EQ(store.StringGrid3.cell(4, 4), "   100");
+  EXPECT_EQ(store.StringGrid2.cell(1, 4), "37.5");
+  EXPECT_EQ(store.StringGrid2.cell(1, 3), "   200");
+  EXPECT_EQ(store.Edit18, "-0.0255");
+
+  // The window computes from the very numbers the file holds.
+  const MeshModel fromStore = meshModelFromStore(store);
+  for (int i = 1; i <= model.ndz; ++i) {
+    EXPECT_EQ(fromStore.dzM[i], model.dzM[i]);
+    for (int j = 1; j <= model.ndy + 1; ++j)
+      EXPECT_EQ(fromStore.rhoOhmM[i][j], model.rhoOhmM[i][j]);
+  }
+  for (int k = 1; k <= model.nfreq; ++k) EXPECT_EQ(fromStore.periodS[k], model.periodS[k]);
+
+  // Saved and read back: the same store; saved again: the same bytes.
+  const std::string saved = written(store);
+  EXPECT_NE(saved.find("0.3  0.3  0.3  "), std::string::npos);
+  EXPECT_NE(saved.find("37.5 "), std::string::npos);
+  ModelStore back;
+  std::istringstream in(saved);
+  readMesh(in, back, "saved.msh");
+  EXPECT_TRUE(back == store);
+  EXPECT_EQ(written(back), saved);
+}
+
 TEST(MeshWriter, EdgeCasesRoundTrip) {
   {
     SCOPED_TRACE("lvatm = ndz writes no resistivity line; zero sites");
@@ -385,7 +427,7 @@ TEST(MeshWriter, EdgeCasesRoundTrip) {
               "    50  12.345      70  \r\n    80      90     100  \r\n1234.5\r\n2\r\n"
               "2  3  \r\n name with blanks \r\nB\r\n");
     const ModelStore back = parseMesh(written(s));
-    EXPECT_EQ(back.StringGrid3.cell(2, 2), "    12");
+    EXPECT_EQ(back.StringGrid3.cell(2, 2), "12.345");
     EXPECT_EQ(back.StringGrid3.cell(1, 1), "1.0E+013");
     EXPECT_EQ(back.Edit18, "1.2345");
   }

@@ -1,6 +1,5 @@
 // The banded solver against the dense one: general systems with and without row
-// exchanges, the flush threshold, refusals and faults, and the TE system in band form
-// against the dense matrix.
+// exchanges, the flush threshold, refusals and faults.
 
 #include <gtest/gtest.h>
 
@@ -9,11 +8,9 @@
 #include <limits>
 #include <string>
 
-#include "mesh_fixtures.h"
-#include "numerics/band_solver.h"
 #include "numerics/errors.h"
-#include "numerics/lu_solver.h"
-#include "numerics/te_field.h"
+#include "numerics/solvers/band_lu.h"
+#include "numerics/solvers/dense_lu.h"
 
 namespace quarvel {
 namespace {
@@ -38,14 +35,7 @@ class Coefficients {
 // The same system as a dense matrix, for SolveComplexSystem.
 CCArray denseMatrix(const PentaBandSystem& s) {
   CCArray A;
-  setLength(A, static_cast<std::size_t>(s.M) + 1, static_cast<std::size_t>(s.M) + 1);
-  for (int k = 1; k <= s.M; ++k) {
-    A[k][k] = s.centre[k];
-    if (k >= 2) A[k][k - 1] = s.below[k];
-    if (k + 1 <= s.M) A[k][k + 1] = s.above[k];
-    if (k - s.far >= 1) A[k][k - s.far] = s.left[k];
-    if (k + s.far <= s.M) A[k][k + s.far] = s.right[k];
-  }
+  denseMatrixOf(s, A);
   return A;
 }
 
@@ -188,39 +178,6 @@ TEST(BandSolver, StopsWhenAskedAndOnlyThen) {
   EXPECT_THROW(solveBandSystem(s, [&] { return ++asked == 2; }), SolveCancelled);
   EXPECT_EQ(asked, 2);
   EXPECT_NO_THROW(solveBandSystem(s, [] { return false; }));
-}
-
-// The band form holds exactly the non-zero coefficients of the dense matrix, bit for bit,
-// on a mesh with uneven sizes and resistivities.
-TEST(BandSolver, TESystemInBandFormIsTheDenseMatrix) {
-  MeshModel m = test::uniformMesh({300, 70, 20, 35, 90, 200}, {150, 400, 90, 260, 600}, 2, 40);
-  for (int i = 3; i <= 6; ++i)
-    for (int j = 1; j <= 6; ++j) m.rhoOhmM[i][j] = 5 + 13 * i + 7 * j;
-  const long double wmu = 7.8956835e-06L;
-  CCArray denseStencil, A;
-  assembleTEMatrix(m.rhoOhmM, m.dyM, m.dzM, 6, 5, wmu, denseStencil, A);
-  CCArray stencil;
-  PentaBandSystem s;
-  assembleTEBandSystem(m.rhoOhmM, m.dyM, m.dzM, 6, 5, wmu, stencil, s);
-
-  const int M = 16;
-  ASSERT_EQ(s.M, M);
-  ASSERT_EQ(s.far, 4);
-  for (int k = 1; k <= M; ++k)
-    for (int e = StencilLeft; e <= StencilRight; ++e) {
-      EXPECT_EQ(stencil[k][e].re, denseStencil[k][e].re) << k << ' ' << e;
-      EXPECT_EQ(stencil[k][e].im, denseStencil[k][e].im) << k << ' ' << e;
-    }
-  const CCArray fromBand = denseMatrix(s);
-  for (int r = 1; r <= M; ++r)
-    for (int c = 1; c <= M; ++c) {
-      EXPECT_EQ(fromBand[r][c].re, A[r][c].re) << r << ' ' << c;
-      EXPECT_EQ(fromBand[r][c].im, A[r][c].im) << r << ' ' << c;
-    }
-  // Unknown 5 tops column 2: no coupling to unknown 4 at the foot of column 1.
-  EXPECT_EQ(s.below[5].re, 0);
-  EXPECT_EQ(s.above[4].re, 0);
-  EXPECT_NE(s.below[6].re, 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "numerics/complex.h"
 #include "numerics/errors.h"
-#include "numerics/lu_solver.h"
+#include "numerics/solvers/dense_lu.h"
 
 namespace quarvel {
 namespace {

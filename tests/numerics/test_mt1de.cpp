@@ -6,6 +6,7 @@
 
 #include "mesh_fixtures.h"
 #include "numerics/complex.h"
+#include "numerics/diagnostics.h"
 #include "numerics/errors.h"
 #include "numerics/mt1de.h"
 #include "numerics/oned.h"
@@ -50,19 +51,6 @@ void expectProfile(const CArray& actual, const std::vector<complex>& expected) {
     EXPECT_EQ(actual[p + 1].re, expected[p].re);
     EXPECT_EQ(actual[p + 1].im, expected[p].im);
   }
-}
-
-// The test mesh of the self-tests: 20 rows, 6 of air, four layers, and a conductive block
-// that touches neither edge column.
-MeshModel selfTestMesh() {
-  MeshModel m = test::uniformMesh(
-      {500, 300, 100, 50, 20, 10, 10, 15, 20, 40, 60, 90, 140, 200, 300, 400, 600, 900, 1200, 1600},
-      std::vector<long double>(20, 600), 6, 200);
-  for (int r = 10; r <= 15; ++r)
-    for (int c = 1; c <= 21; ++c) m.rhoOhmM[r][c] = r >= 13 && c >= 8 && c <= 14 ? 10 : 50;
-  for (int r = 16; r <= 18; ++r)
-    for (int c = 1; c <= 21; ++c) m.rhoOhmM[r][c] = 100;
-  return m;
 }
 
 TEST(Mt1de, EdgesOfTheSelfTestMeshAreFourLayersSampledAtTheNodeDepths) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -13,23 +14,14 @@
 #include "golden.h"
 #include "mesh_fixtures.h"
 #include "numerics/errors.h"
-#include "numerics/forward.h"
+#include "numerics/pipeline.h"
 
 namespace quarvel {
 namespace {
 
-// The mesh of the built-in self-tests: the example model with a row 18 of 900 m.
-MeshModel diagnosticsMesh() {
-  MeshModel m = test::exampleMesh();
-  m.dzM[18] = 900;
+MeshModel withPeriods(MeshModel m, const std::vector<long double>& periodS) {
+  test::setPeriods(m, periodS);
   return m;
-}
-
-DArray periods(std::initializer_list<long double> values) {
-  DArray p(values.size() + 1);
-  std::size_t k = 1;
-  for (long double v : values) p[k++] = v;
-  return p;
 }
 
 std::string cell(long double value) {
@@ -45,18 +37,22 @@ struct Results {
   bool allOnCallingThread = true;
 };
 
-Results compute(const MeshModel& m, const DArray& p, int nfreq, SolverKind solver, int threads) {
+ComputeOptions on(SolverKind solver, int threads) {
+  ComputeOptions options;
+  options.solver = solver;
+  options.threads = threads;
+  return options;
+}
+
+Results compute(const MeshModel& m, SolverKind solver, int threads) {
   Results got;
   const std::thread::id caller = std::this_thread::get_id();
-  computeResponses(
-      m, p, nfreq, solver,
-      [&](int k, const DArray& rhoa, const DArray& phase) {
-        got.order.push_back(k);
-        got.rhoa.push_back(rhoa);
-        got.phase.push_back(phase);
-        got.allOnCallingThread = got.allOnCallingThread && std::this_thread::get_id() == caller;
-      },
-      threads);
+  computeResponses(m, on(solver, threads), [&](const PeriodResult& r) {
+    got.order.push_back(r.k);
+    got.rhoa.push_back(r.te.rhoa);
+    got.phase.push_back(r.te.phase);
+    got.allOnCallingThread = got.allOnCallingThread && std::this_thread::get_id() == caller;
+  });
   return got;
 }
 
@@ -70,14 +66,14 @@ TEST(BandedForward, AgreesWithTheDensePathOnTheExampleAndSelfTestMeshes) {
     MeshModel mesh;
   };
   const Row rows[] = {{"example_response.txt", test::exampleMesh()},
-                      {"diagnostics_mesh_response.txt", diagnosticsMesh()}};
+                      {"diagnostics_mesh_response.txt", test::selfTestMeshWithExamplePeriods()}};
   const DArray all = test::examplePeriods();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.golden);
     if (test::regeneratingGolden()) {
       // The example file is written by the dense test of the example model.
       if (std::string(row.golden) == "example_response.txt") continue;
-      const Results dense = compute(row.mesh, all, 13, SolverKind::Dense, 0);
+      const Results dense = compute(row.mesh, SolverKind::Dense, 2);
       std::vector<std::string> lines{"# period_s node rhoa_ohm_m phase_deg"};
       for (int k = 1; k <= 13; ++k)
         for (int c = 1; c <= 19; ++c)
@@ -89,7 +85,7 @@ TEST(BandedForward, AgreesWithTheDensePathOnTheExampleAndSelfTestMeshes) {
     }
     const std::vector<std::string> golden = test::readLines(test::goldenPath(row.golden));
     ASSERT_EQ(golden.size(), 1u + 13 * 19);
-    const Results banded = compute(row.mesh, all, 13, SolverKind::Banded, 0);
+    const Results banded = compute(row.mesh, SolverKind::Banded, 2);
     ASSERT_EQ(banded.order.size(), 13u);
     for (int k = 1; k <= 13; ++k) {
       for (int c = 1; c <= 19; ++c) {
@@ -114,14 +110,14 @@ TEST(BandedForward, AgreesWithTheDensePathOnTheExampleAndSelfTestMeshes) {
 // Every period reaches the callback once, in order, on the calling thread, with the same
 // values whatever the number of threads (each period is computed from the model alone).
 TEST(ComputeResponses, ThreadsHandOverEveryPeriodInOrderOnTheCallingThread) {
-  const MeshModel m = test::uniformMesh({300, 100, 20, 30, 60, 120, 240, 400},
-                                        {200, 300, 200, 150, 400, 200}, 2, 50);
-  const DArray p = periods({0.01L, 0.1L, 1, 3, 10, 30, 100});
+  const MeshModel m =
+      test::uniformMesh({300, 100, 20, 30, 60, 120, 240, 400}, {200, 300, 200, 150, 400, 200}, 2,
+                        50, {0.01L, 0.1L, 1, 3, 10, 30, 100});
   for (SolverKind solver : {SolverKind::Dense, SolverKind::Banded}) {
-    const Results serial = compute(m, p, 7, solver, 1);
+    const Results serial = compute(m, solver, 1);
     for (int threads : {0, 2, 3, 16}) {
       SCOPED_TRACE(std::to_string(threads) + " threads");
-      const Results got = compute(m, p, 7, solver, threads);
+      const Results got = compute(m, solver, threads);
       EXPECT_EQ(got.order, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
       EXPECT_TRUE(got.allOnCallingThread);
       for (std::size_t k = 0; k < 7; ++k)
@@ -140,19 +136,18 @@ TEST(ComputeResponses, FirstFailingPeriodInOrderEndsTheComputation) {
       test::uniformMesh({300, 100, 20, 30, 60, 120, 240}, {200, 200, 200, 200, 200}, 2, 50);
   const long double overflowing = 1e-3000L;  // far too short: the field overflows
   const long double vanishing = 1e1000L;     // far too long: the field vanishes
-  auto errorOf = [&](const DArray& p, int nfreq, int threads, std::vector<int>& seen) {
+  auto errorOf = [&](const std::vector<long double>& p, int threads, std::vector<int>& seen) {
     try {
-      computeResponses(
-          m, p, nfreq, SolverKind::Banded,
-          [&](int k, const DArray&, const DArray&) { seen.push_back(k); }, threads);
+      computeResponses(withPeriods(m, p), on(SolverKind::Banded, threads),
+                       [&](const PeriodResult& r) { seen.push_back(r.k); });
     } catch (const FloatingPointError& error) {
       return std::string(error.what());
     }
     return std::string("no error");
   };
   std::vector<int> ignored;
-  const std::string overflowMessage = errorOf(periods({overflowing}), 1, 1, ignored);
-  const std::string vanishingMessage = errorOf(periods({vanishing}), 1, 1, ignored);
+  const std::string overflowMessage = errorOf({overflowing}, 1, ignored);
+  const std::string vanishingMessage = errorOf({vanishing}, 1, ignored);
   ASSERT_EQ(overflowMessage, "Floating point overflow");
   ASSERT_EQ(vanishingMessage, "Division by zero");
 
@@ -160,12 +155,11 @@ TEST(ComputeResponses, FirstFailingPeriodInOrderEndsTheComputation) {
     for (int run = 0; run < 10; ++run) {
       SCOPED_TRACE(std::to_string(threads) + " threads, run " + std::to_string(run));
       std::vector<int> seen;
-      EXPECT_EQ(errorOf(periods({1, 10, overflowing, 0.1L, vanishing, 100}), 6, threads, seen),
+      EXPECT_EQ(errorOf({1, 10, overflowing, 0.1L, vanishing, 100}, threads, seen),
                 overflowMessage);
       EXPECT_EQ(seen, (std::vector<int>{1, 2}));
       seen.clear();
-      EXPECT_EQ(errorOf(periods({1, vanishing, 10, overflowing}), 4, threads, seen),
-                vanishingMessage);
+      EXPECT_EQ(errorOf({1, vanishing, 10, overflowing}, threads, seen), vanishingMessage);
       EXPECT_EQ(seen, (std::vector<int>{1}));
     }
   }
@@ -177,20 +171,43 @@ TEST(ComputeResponses, ErrorOfTheCallbackStopsTheWorkers) {
   struct Refused {};
   std::vector<long double> dz(40, 50.0L), dy(60, 100.0L);
   dz[0] = 2000;
-  const MeshModel m = test::uniformMesh(dz, dy, 3, 30);
-  const DArray p = periods({0.1L, 1, 10, 100, 1000, 3, 30, 300});
+  const MeshModel m = test::uniformMesh(dz, dy, 3, 30, {0.1L, 1, 10, 100, 1000, 3, 30, 300});
   for (int stopAt : {1, 3}) {
     SCOPED_TRACE("stop at " + std::to_string(stopAt));
     int calls = 0;
-    EXPECT_THROW(computeResponses(
-                     m, p, 8, SolverKind::Banded,
-                     [&](int k, const DArray&, const DArray&) {
-                       ++calls;
-                       if (k == stopAt) throw Refused{};
-                     },
-                     2),
+    EXPECT_THROW(computeResponses(m, on(SolverKind::Banded, 2),
+                                  [&](const PeriodResult& r) {
+                                    ++calls;
+                                    if (r.k == stopAt) throw Refused{};
+                                  }),
                  Refused);
     EXPECT_EQ(calls, stopAt);
+  }
+}
+
+// The caller's stop request ends the run with SolveCancelled, on one thread and on several,
+// after the periods already handed over; a request before the start computes nothing.
+TEST(ComputeResponses, StopRequestEndsTheRun) {
+  std::vector<long double> dz(40, 50.0L), dy(60, 100.0L);
+  dz[0] = 2000;
+  const MeshModel m = test::uniformMesh(dz, dy, 3, 30, {0.1L, 1, 10, 100, 1000, 3, 30, 300});
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    std::atomic<bool> stop{false};
+    ComputeOptions options = on(SolverKind::Banded, threads);
+    options.cancel = [&] { return stop.load(); };
+    std::vector<int> seen;
+    EXPECT_THROW(computeResponses(m, options,
+                                  [&](const PeriodResult& r) {
+                                    seen.push_back(r.k);
+                                    if (r.k == 2) stop = true;
+                                  }),
+                 SolveCancelled);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    seen.clear();
+    EXPECT_THROW(computeResponses(m, options, [&](const PeriodResult& r) { seen.push_back(r.k); }),
+                 SolveCancelled);
+    EXPECT_TRUE(seen.empty());
   }
 }
 

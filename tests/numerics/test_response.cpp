@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "mesh_fixtures.h"
-#include "numerics/forward.h"
-#include "numerics/response.h"
+#include "numerics/frequency.h"
+#include "numerics/pipeline.h"
+#include "numerics/te_system.h"
 
 namespace quarvel {
 namespace {
@@ -85,21 +86,26 @@ std::complex<long double> layeredImpedance(const std::vector<long double>& rho,
 
 // A mesh fine enough near the surface for a few percent of discretisation error: air rows
 // of growing height, then rows from 2 m growing by 15 % to about 58 km.
-MeshModel fineMesh(long double rho, int ndy) {
+MeshModel fineMesh(long double rho, const std::vector<long double>& dy) {
   std::vector<long double> dz = {20000, 10000, 5000, 2000, 1000, 500, 200, 100, 50, 20, 10};
   const int air = static_cast<int>(dz.size());
   long double h = 2;
   for (int r = 0; r < 60; ++r, h *= 1.15L) dz.push_back(h);
-  return test::uniformMesh(dz, std::vector<long double>(static_cast<std::size_t>(ndy), 500), air,
-                           rho);
+  return test::uniformMesh(dz, dy, air, rho);
 }
 
-void computeOnePeriod(const MeshModel& m, long double period, DArray& rhoa, DArray& phase) {
-  DArray periods(2);
-  periods[1] = period;
-  computeResponses(m, periods, 1, SolverKind::Dense, [&](int, const DArray& r, const DArray& p) {
-    rhoa = r;
-    phase = p;
+MeshModel fineMesh(long double rho, int ndy) {
+  return fineMesh(rho, std::vector<long double>(static_cast<std::size_t>(ndy), 500));
+}
+
+void computeOnePeriod(MeshModel m, long double period, DArray& rhoa, DArray& phase,
+                      SolverKind solver = SolverKind::Dense) {
+  test::setPeriods(m, {period});
+  ComputeOptions options;
+  options.solver = solver;
+  computeResponses(m, options, [&](const PeriodResult& r) {
+    rhoa = r.te.rhoa;
+    phase = r.te.phase;
   });
 }
 
@@ -112,6 +118,39 @@ TEST(Response, UniformHalfSpaceGivesItsResistivityAndFortyFiveDegrees) {
     for (int c = 1; c <= 3; ++c) {
       EXPECT_NEAR(static_cast<double>(rhoa[c]), 100.0, 2.0) << "column " << c;
       EXPECT_NEAR(static_cast<double>(phase[c]), 45.0, 0.5) << "column " << c;
+    }
+  }
+}
+
+// Survey meshes pad the profile with columns that widen towards the edges; the corner
+// equations must take the top and bottom edge terms with their own couplings, or the
+// whole profile goes wrong over a plain half-space.
+TEST(Response, HalfSpaceOnMeshesWithWideEdgeColumns) {
+  // Ten padding columns on each side, widening by 1.5 from 750 m, around 20 of 500 m.
+  std::vector<long double> stretched(40, 500);
+  long double width = 500;
+  for (std::size_t j = 0; j < 10; ++j) {
+    width *= 1.5L;
+    stretched[9 - j] = width;
+    stretched[30 + j] = width;
+  }
+  std::vector<long double> wideEdge(30, 500);
+  wideEdge.front() = 20000;
+  const struct {
+    const char* name;
+    std::vector<long double> dy;
+  } rows[] = {{"columns stretched by 1.5 towards both edges", stretched},
+              {"a first column of 20 km", wideEdge}};
+  for (const auto& row : rows) {
+    const MeshModel m = fineMesh(100, row.dy);
+    for (long double period : {0.1L, 100.0L}) {
+      SCOPED_TRACE(std::string(row.name) + ", period " + std::to_string(double(period)));
+      DArray rhoa, phase;
+      computeOnePeriod(m, period, rhoa, phase, SolverKind::Banded);
+      for (int c = 1; c <= m.ndy - 1; ++c) {
+        EXPECT_NEAR(static_cast<double>(rhoa[c]), 100.0, 1.0) << "node " << c + 1;
+        EXPECT_NEAR(static_cast<double>(phase[c]), 45.0, 0.5) << "node " << c + 1;
+      }
     }
   }
 }

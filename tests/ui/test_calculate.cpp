@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "model/calc_input.h"
+#include "model/mesh_file.h"
 #include "model/number_text.h"
-#include "numerics/forward.h"
+#include "numerics/pipeline.h"
 #include "window_driver.h"
 
 using namespace quarvel;
@@ -24,18 +25,18 @@ struct Reference {
 };
 
 Reference computeReference(const ModelStore& store) {
-  const CalcModel model = readCalcModel(store);
+  const MeshModel model = meshModelFromStore(store);
   Reference ref;
   ref.rhoa.resize(static_cast<std::size_t>(model.nfreq) + 1);
   ref.phase.resize(static_cast<std::size_t>(model.nfreq) + 1);
-  computeResponses(
-      model.mesh, model.periodS, model.nfreq, SolverKind::Dense,
-      [&](int k, const DArray& rhoa, const DArray& phase) {
-        for (int c = 0; c < model.mesh.ndy; ++c) {
-          ref.rhoa[static_cast<std::size_t>(k)].push_back(rhoa[static_cast<std::size_t>(c)]);
-          ref.phase[static_cast<std::size_t>(k)].push_back(phase[static_cast<std::size_t>(c)]);
-        }
-      });
+  ComputeOptions options;
+  options.solver = SolverKind::Dense;
+  computeResponses(model, options, [&](const PeriodResult& r) {
+    for (int c = 0; c < model.ndy; ++c) {
+      ref.rhoa[static_cast<std::size_t>(r.k)].push_back(r.te.rhoa[static_cast<std::size_t>(c)]);
+      ref.phase[static_cast<std::size_t>(r.k)].push_back(r.te.phase[static_cast<std::size_t>(c)]);
+    }
+  });
   return ref;
 }
 
@@ -93,7 +94,7 @@ class TestCalculate : public QObject {
     loadExampleMesh(*form);
     loadExampleCurves(*form);
     const Reference ref = computeReference(form->store());
-    const DArray periods = readCalcModel(form->store()).periodS;
+    const DArray periods = meshModelFromStore(form->store()).periodS;
 
     form->Button1->click();
     QCOMPARE(boxes.texts(), QStringList());
@@ -128,6 +129,35 @@ class TestCalculate : public QObject {
     // The Phase TE tab shows its table.
     form->PageControl1->setCurrentWidget(form->TabSheet5);
     QVERIFY(form->StringGrid10->isVisible());
+  }
+
+  // Sea water (0.3 ohm-m), a 12.7 ohm-m cell and a 37.5 m row: the window computes with
+  // these very numbers, as a model read straight from the file does.
+  void computesFractionalValuesAsTheFileGivesThem() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    const QString path =
+        QStringLiteral(QUARVEL_SOURCE_DIR "/tests/data/model/sea_and_fractions.msh");
+    form->FileNameEdit3->acceptFile(path);
+    QCOMPARE(form->StringGrid3->cellText(1, 4), QStringLiteral("0.3"));
+    QCOMPARE(form->StringGrid2->cellText(1, 4), QStringLiteral("37.5"));
+    form->Button1->click();
+    QCOMPARE(boxes.texts(), QStringList());
+
+    const MeshModel model = readMeshModelFile(path.toStdString());
+    ComputeOptions options;
+    int rows = 0;
+    computeResponses(model, options, [&](const PeriodResult& r) {
+      ++rows;
+      for (int c = 1; c <= model.ndy - 1; ++c) {
+        QCOMPARE(form->StringGrid5->cellText(c, r.k), fixed61(r.te.rhoa[c]));
+        QCOMPARE(form->StringGrid10->cellText(c, r.k), fixed61(r.te.phase[c]));
+      }
+      // Site 1 stands at node 3: its curve holds the unrounded value of column 2.
+      QCOMPARE(form->computedSeries(1)->at(r.k - 1).y(),
+               static_cast<double>(std::log10(r.te.rhoa[2])));
+    });
+    QCOMPARE(rows, 3);
   }
 
   void progressMovesWithEveryPeriod() {

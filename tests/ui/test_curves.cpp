@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -114,6 +115,11 @@ class TestCurves : public QObject {
     for (int k = 1; k <= 3; ++k) QVERIFY(!form->soundingChart(k)->isHidden());
     QVERIFY(form->soundingChart(4)->isHidden());
     QCOMPARE(range(form->soundingChart(12), Qt::Vertical), (Range{0.0, 3.0}));
+    // No error box, but the status line says where the reading stopped.
+    const QString status = form->statusBar()->currentMessage();
+    QVERIFY2(status.startsWith(QStringLiteral("Invalid input: line 10, block 2, pair 3, "
+                                              "resistivity is not positive")),
+             qPrintable(status));
   }
 
   void adjustSetsEveryChart() {

@@ -1,4 +1,4 @@
-#include "numerics/band_solver.h"
+#include "numerics/solvers/band_lu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,7 @@
 
 #include "numerics/complex.h"
 #include "numerics/fp_fault.h"
-#include "numerics/lu_solver.h"
-#include "numerics/mt1de.h"
-#include "numerics/te_field.h"
+#include "numerics/solvers/dense_lu.h"
 
 namespace quarvel {
 
@@ -36,20 +34,6 @@ void subtractMultiple(complex* tail, const complex* pivotTail, int n, complex l)
 
 // Unknowns are checked every this many rows for a request to stop.
 constexpr int CancelInterval = 64;
-
-// Refuses a system whose shape does not match its arrays, before anything is solved.
-void checkShape(const PentaBandSystem& s) {
-  const auto need = static_cast<std::size_t>(s.M) + 1;
-  std::string problem;
-  if (s.M < 1)
-    problem = "its order is " + std::to_string(s.M);
-  else if (s.far < 2)
-    problem = "its outer diagonals are at distance " + std::to_string(s.far);
-  else if (s.centre.length() < need || s.below.length() < need || s.above.length() < need ||
-           s.left.length() < need || s.right.length() < need || s.b.length() < need)
-    problem = "its arrays are shorter than its order " + std::to_string(s.M);
-  if (!problem.empty()) throw NumericsError("The band system cannot be solved: " + problem);
-}
 
 // The elimination window: the rows of unknowns j..j+kl while column j is eliminated. The
 // row at position p lives in slot p mod (kl+1) and holds columns p-kl .. p+2kl, which covers
@@ -107,21 +91,6 @@ class BandWindow {
   std::vector<int> reach_;
   std::vector<complex> rhs_;
 };
-
-}  // namespace
-
-void resetPentaBandSystem(PentaBandSystem& system, int M, int far) {
-  system.M = M;
-  system.far = far;
-  const auto size = static_cast<std::size_t>(std::max(M, 0)) + 1;
-  for (CArray* a :
-       {&system.centre, &system.below, &system.above, &system.left, &system.right, &system.b}) {
-    a->setLength(size);
-    std::fill(a->data(), a->data() + size, complex{0, 0});
-  }
-}
-
-namespace {
 
 // Coefficient A[p][c] of a column c left of or on the diagonal (c <= p).
 inline complex lowerCoefficient(const PentaBandSystem& s, int p, int c) {
@@ -315,9 +284,10 @@ void solveWithExchanges(const PentaBandSystem& system, int kl, const CancelCheck
 
 }  // namespace
 
-CArray solveBandSystem(const PentaBandSystem& system, const CancelCheck& cancel) {
+CArray solveBandSystem(const PentaBandSystem& system, const CancelCheck& cancel,
+                       BandElimination order) {
   FpFaultScope faults;
-  checkShape(system);
+  checkSystemShape(system);
   const int M = system.M;
   const int kl = std::min(system.far, std::max(M - 1, 1));
 
@@ -348,7 +318,7 @@ CArray solveBandSystem(const PentaBandSystem& system, const CancelCheck& cancel)
   // dominant system such as the TE system never needs and which is the faster order;
   // with exchanges when a column asks for one.
   CArray x;
-  if (!solveWithoutExchanges(system, kl, cancel, x)) {
+  if (order == BandElimination::RowByRow || !solveWithoutExchanges(system, kl, cancel, x)) {
     faults.check();  // a fault on the way is not a reason to start again
     solveWithExchanges(system, kl, cancel, faults, x);
   }
@@ -363,54 +333,9 @@ CArray solveBandSystem(const PentaBandSystem& system, const CancelCheck& cancel)
   return x;
 }
 
-void assembleTEBandSystem(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, long double wmu,
-                          CCArray& stencil, PentaBandSystem& system) {
-  const int rows = ndz - 2;
-  const int M = rows * (ndy - 1);
-  resetPentaBandSystem(system, M, rows);
-  assembleTEStencil(rho, dy, dz, ndz, ndy, wmu, stencil);
-
-  // The diagonals: no vertical coupling across the top of a column, no horizontal one
-  // past the first or last interior column.
-  for (int c = 1; c <= ndy - 1; ++c) {
-    for (int r = 1; r <= rows; ++r) {
-      const int k = teUnknown(r, c, ndz);
-      const CArray& entry = stencil[k];
-      system.centre[k] = entry[StencilCentre];
-      if (r > 1) system.below[k] = entry[StencilUp];
-      if (r < rows) system.above[k] = entry[StencilDown];
-      if (c > 1) system.left[k] = entry[StencilLeft];
-      if (c < ndy - 1) system.right[k] = entry[StencilRight];
-    }
-  }
-}
-
-void solveTEFieldBanded(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, int lvatm,
-                        long double wmu, long double weps, CCArray& E, const CancelCheck& cancel) {
-  FpFaultScope faults;
-
-  // 1. Couplings, stencil table and the system in band form.
-  CCArray stencil;
-  PentaBandSystem system;
-  assembleTEBandSystem(rho, dy, dz, ndz, ndy, wmu, stencil, system);
-  faults.check();
-
-  // 2. Boundary profiles of the left and right edges.
-  CArray onedl;
-  CArray onedr;
-  mt1de(rho, dz, ndz, ndy + 1, weps, wmu, lvatm, onedl, onedr);
-
-  // 3. Right-hand side, as for the dense system.
-  assembleTERightHandSide(stencil, onedl, onedr, ndz, ndy, system.b);
-  faults.check();
-  stencil = CCArray();
-
-  // 4. Solution.
-  const CArray x = solveBandSystem(system, cancel);
-
-  // 5. Write-back into the interior of the field grid.
-  writeInteriorField(x, ndz, ndy, E);
-  faults.check();
+long double BandLuSolver::bytesFor(const SystemShape& shape) const {
+  const long double M = shape.order;
+  return (M + 1) * ((shape.far + 1) + 16) * static_cast<long double>(sizeof(complex));
 }
 
 }  // namespace quarvel

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "numerics/arrays.h"
+#include "numerics/solvers/linear_solver.h"
 
 namespace quarvel {
 
@@ -31,5 +32,17 @@ void LUBackSubstitute(DDArray& R, int n, long double tiny, IArray& indx, DArray&
 /// Solves A x = b (A of order M, entries [1..M][1..M]) through its real embedding.
 /// Throws SingularMatrixError when a row of the system has no non-zero coefficient.
 CArray SolveComplexSystem(CCArray& A, CArray& b, int M);
+
+/// The five-diagonal system as the dense matrix A[1..M][1..M] (zero off the diagonals).
+void denseMatrixOf(const PentaBandSystem& system, CCArray& A);
+
+/// SolveComplexSystem as a LinearSolver, named "dense": the reference, O(M^3).
+class DenseLuSolver : public LinearSolver {
+ public:
+  std::string name() const override { return "dense"; }
+  /// The complex matrix, the real embedding and the copy its factorisation works on.
+  long double bytesFor(const SystemShape& shape) const override;
+  CArray solve(const PentaBandSystem& system, const CancelCheck& cancel) override;
+};
 
 }  // namespace quarvel

@@ -12,91 +12,87 @@
 #include "golden.h"
 #include "mesh_fixtures.h"
 #include "numerics/errors.h"
-#include "numerics/forward.h"
 #include "numerics/fp_fault.h"
 #include "numerics/oned.h"
-#include "numerics/response.h"
+#include "numerics/pipeline.h"
 
 namespace quarvel {
 namespace {
 
-MeshModel smallMesh() {
-  return test::uniformMesh({300, 100, 20, 30, 60, 120, 240}, {200, 200, 200, 200, 200}, 2, 50);
+MeshModel smallMesh(const std::vector<long double>& periodS = {1, 10}) {
+  return test::uniformMesh({300, 100, 20, 30, 60, 120, 240}, {200, 200, 200, 200, 200}, 2, 50,
+                           periodS);
 }
 
-DArray periods(std::initializer_list<long double> values) {
-  DArray p(values.size() + 1);
-  std::size_t k = 1;
-  for (long double v : values) p[k++] = v;
-  return p;
+ComputeOptions on(SolverKind solver) {
+  ComputeOptions options;
+  options.solver = solver;
+  return options;
 }
 
 TEST(CheckMeshModel, RefusesWithAMessageNamingTheValue) {
   const long double inf = std::numeric_limits<long double>::infinity();
   struct Row {
     const char* name;
-    std::function<void(MeshModel&, DArray&, int&)> spoil;
+    std::function<void(MeshModel&)> spoil;
     const char* message;
   };
   const Row rows[] = {
-      {"negative period count", [](MeshModel&, DArray&, int& n) { n = -1; },
+      {"negative period count", [](MeshModel& m) { m.nfreq = -1; },
        "The number of periods (nfreq) is -1: it must not be negative"},
-      {"three rows", [](MeshModel& m, DArray&, int&) { m.ndz = 3; },
+      {"three rows", [](MeshModel& m) { m.ndz = 3; },
        "The number of cell rows (ndz) is 3: at least 4 are needed"},
-      {"three columns", [](MeshModel& m, DArray&, int&) { m.ndy = 3; },
+      {"three columns", [](MeshModel& m) { m.ndy = 3; },
        "The number of cell columns (ndy) is 3: at least 4 are needed"},
-      {"no air row", [](MeshModel& m, DArray&, int&) { m.lvatm = 0; },
+      {"no air row", [](MeshModel& m) { m.lvatm = 0; },
        "The number of air rows (lvatm) is 0: it must lie between 1 and 3 (ndz - 4) for 7 cell "
        "rows"},
-      {"air row too deep", [](MeshModel& m, DArray&, int&) { m.lvatm = 4; },
+      {"air row too deep", [](MeshModel& m) { m.lvatm = 4; },
        "The number of air rows (lvatm) is 4: it must lie between 1 and 3 (ndz - 4) for 7 cell "
        "rows"},
-      {"zero row height", [](MeshModel& m, DArray&, int&) { m.dzM[4] = 0; },
+      {"zero row height", [](MeshModel& m) { m.dzM[4] = 0; },
        "Height of row 4 is 0 m: every row height must be positive"},
-      {"negative column width", [](MeshModel& m, DArray&, int&) { m.dyM[2] = -600; },
+      {"negative column width", [](MeshModel& m) { m.dyM[2] = -600; },
        "Width of column 2 is -600 m: every column width must be positive"},
-      {"negative resistivity", [](MeshModel& m, DArray&, int&) { m.rhoOhmM[6][3] = -5; },
+      {"negative resistivity", [](MeshModel& m) { m.rhoOhmM[6][3] = -5; },
        "Resistivity of row 6, column 3 is -5 ohm-m: every resistivity must be positive"},
-      {"zero resistivity in the last column",
-       [](MeshModel& m, DArray&, int&) { m.rhoOhmM[7][6] = 0; },
+      {"zero resistivity in the last column", [](MeshModel& m) { m.rhoOhmM[7][6] = 0; },
        "Resistivity of row 7, column 6 is 0 ohm-m: every resistivity must be positive"},
-      {"infinite resistivity", [inf](MeshModel& m, DArray&, int&) { m.rhoOhmM[1][1] = inf; },
+      {"infinite resistivity", [inf](MeshModel& m) { m.rhoOhmM[1][1] = inf; },
        "Resistivity of row 1, column 1 is Inf ohm-m: every resistivity must be a finite positive "
        "number"},
-      {"zero period", [](MeshModel&, DArray& p, int&) { p[2] = 0; },
+      {"zero period", [](MeshModel& m) { m.periodS[2] = 0; },
        "Period 2 is 0 s: every period must be positive"},
-      {"negative period", [](MeshModel&, DArray& p, int&) { p[1] = -0.5L; },
+      {"negative period", [](MeshModel& m) { m.periodS[1] = -0.5L; },
        "Period 1 is -0.5 s: every period must be positive"},
-      {"arrays shorter than the counts", [](MeshModel& m, DArray&, int&) { m.dyM.setLength(3); },
+      {"arrays shorter than the counts", [](MeshModel& m) { m.dyM.setLength(3); },
        "The model's arrays are smaller than its counts (ndz 7, ndy 5, nfreq 2)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     MeshModel m = smallMesh();
-    DArray p = periods({1, 10});
-    int nfreq = 2;
-    ASSERT_NO_THROW(checkMeshModel(m, p, nfreq));
-    row.spoil(m, p, nfreq);
+    ASSERT_NO_THROW(checkMeshModel(m));
+    row.spoil(m);
     try {
-      checkMeshModel(m, p, nfreq);
+      checkMeshModel(m);
       ADD_FAILURE() << "accepted";
     } catch (const ModelCheckError& error) {
       EXPECT_STREQ(error.what(), row.message);
     }
     // computeResponses refuses the same model before any numerics.
-    EXPECT_THROW(computeResponses(m, p, nfreq, SolverKind::Dense, nullptr), ModelCheckError);
+    EXPECT_THROW(computeResponses(m, on(SolverKind::Dense), nullptr), ModelCheckError);
   }
 }
 
 TEST(ComputeResponses, RunsThePeriodsInOrderLikePeriodResponse) {
-  const MeshModel m = smallMesh();
-  const DArray p = periods({0.1L, 1, 10});
+  const MeshModel m = smallMesh({0.1L, 1, 10});
+  const DArray p = m.periodS;
   std::vector<int> seen;
   std::vector<DArray> rhoas, phases;
-  computeResponses(m, p, 3, SolverKind::Dense, [&](int k, const DArray& rhoa, const DArray& phase) {
-    seen.push_back(k);
-    rhoas.push_back(rhoa);
-    phases.push_back(phase);
+  computeResponses(m, on(SolverKind::Dense), [&](const PeriodResult& r) {
+    seen.push_back(r.k);
+    rhoas.push_back(r.te.rhoa);
+    phases.push_back(r.te.phase);
   });
   ASSERT_EQ(seen, (std::vector<int>{1, 2, 3}));
   MeshModel copy = m;
@@ -113,16 +109,20 @@ TEST(ComputeResponses, RunsThePeriodsInOrderLikePeriodResponse) {
     }
   }
   int calls = 0;
-  computeResponses(m, p, 0, SolverKind::Dense, [&](int, const DArray&, const DArray&) { ++calls; });
+  computeResponses(smallMesh({}), on(SolverKind::Dense), [&](const PeriodResult&) { ++calls; });
   EXPECT_EQ(calls, 0);
 }
 
-// A mesh too large for the computer's memory is refused before any period, and the
+// A mesh too large for the memory the caller allows is refused before any period, and the
 // workers are fewer when their solves would not fit side by side.
 TEST(ComputeResponses, ThreadsAndMeshesFitTheMemory) {
   const long double gib = 1024.0L * 1024.0L * 1024.0L;
   // 200 x 400 cells: 79,002 unknowns and a band of 198, about half a gigabyte per solve.
-  EXPECT_NEAR(periodSolveBytes(200, 400, SolverKind::Banded) / 1e9L, 0.54L, 0.01L);
+  EXPECT_NEAR(workerBytes(test::uniformMesh(std::vector<long double>(200, 10),
+                                            std::vector<long double>(400, 10), 6, 10),
+                          on(SolverKind::Banded)) /
+                  1e9L,
+              0.54L, 0.01L);
 
   struct Row {
     const char* name;
@@ -130,31 +130,41 @@ TEST(ComputeResponses, ThreadsAndMeshesFitTheMemory) {
     SolverKind solver;
     int requested;
     long double memoryGiB;
-    int threads;  // 0: refused
+    int threads;              // 0: refused
+    const char* refusalTail;  // the sizes in the refusal
   };
   const Row rows[] = {
-      {"survey mesh, both cores", 100, 200, SolverKind::Banded, 2, 24, 2},
-      {"large mesh, memory for two", 200, 400, SolverKind::Banded, 4, 1.5L, 2},
-      {"memory unknown", 200, 400, SolverKind::Banded, 4, 0, 4},
-      {"huge mesh", 1000, 1000, SolverKind::Banded, 2, 8, 0},
-      {"survey mesh on the dense solver", 100, 200, SolverKind::Dense, 1, 24, 0},
-      {"example on the dense solver", 20, 20, SolverKind::Dense, 2, 1, 2},
+      {"survey mesh, both cores", 100, 200, SolverKind::Banded, 2, 18, 2, ""},
+      {"large mesh, memory for two", 200, 400, SolverKind::Banded, 4, 1.1L, 2, ""},
+      {"no limit given", 200, 400, SolverKind::Banded, 4, 0, 4, ""},
+      {"huge mesh", 1000, 1000, SolverKind::Banded, 2, 6, 0,
+       "needs about 30.2 GB of memory for one period, more than the 6 GB this calculation may "
+       "use"},
+      {"survey mesh in 10 MB", 100, 200, SolverKind::Banded, 2, 10.0L / 1024, 0,
+       "needs about 68.5 MB of memory for one period, more than the 10 MB this calculation may "
+       "use"},
+      {"survey mesh on the dense solver", 100, 200, SolverKind::Dense, 1, 18, 0, ""},
+      {"example on the dense solver", 20, 20, SolverKind::Dense, 2, 0.75L, 2, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    const MeshModel m = test::uniformMesh(std::vector<long double>(row.ndz, 10),
+                                          std::vector<long double>(row.ndy, 10), 6, 10);
+    ComputeOptions options = on(row.solver);
+    options.memoryBytes = row.memoryGiB * gib;
     if (row.threads > 0) {
-      EXPECT_EQ(threadsThatFit(row.ndz, row.ndy, row.solver, row.requested, row.memoryGiB * gib),
-                row.threads);
+      EXPECT_EQ(workersThatFit(m, options, row.requested), row.threads);
       continue;
     }
     try {
-      threadsThatFit(row.ndz, row.ndy, row.solver, row.requested, row.memoryGiB * gib);
+      workersThatFit(m, options, row.requested);
       ADD_FAILURE() << "not refused";
     } catch (const ModelCheckError& e) {
       const std::string expected = "A mesh of " + std::to_string(row.ndz) + " x " +
                                    std::to_string(row.ndy) + " cells needs about ";
       EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
-      EXPECT_NE(std::string(e.what()).find("more than this computer can give"), std::string::npos)
+      EXPECT_NE(std::string(e.what()).find(row.refusalTail), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("this calculation may use"), std::string::npos)
           << e.what();
     }
   }
@@ -196,27 +206,27 @@ TEST(FpFaultScope, ClearsOnEntryAndGivesTheCallersFlagsBack) {
 // 1e-15 relative leaves room for a libm whose last bits of expl or cosl differ, and still
 // catches any change in the formulas or the pivoting.
 TEST(ComputeResponses, ExampleModelMatchesItsGoldenResults) {
-  const MeshModel m = test::exampleMesh();
+  MeshModel m = test::exampleMesh();
   const DArray all = test::examplePeriods();
   const std::string name = "example_response.txt";
   if (test::regeneratingGolden()) {
     std::vector<std::string> lines{"# period_s node rhoa_ohm_m phase_deg"};
-    computeResponses(
-        m, all, 13, SolverKind::Dense, [&](int k, const DArray& rhoa, const DArray& phase) {
-          for (int c = 1; c <= 19; ++c)
-            lines.push_back(test::fullDigits(all[k]) + " " + std::to_string(c + 1) + " " +
-                            test::fullDigits(rhoa[c]) + " " + test::fullDigits(phase[c]));
-        });
+    computeResponses(m, on(SolverKind::Dense), [&](const PeriodResult& r) {
+      for (int c = 1; c <= 19; ++c)
+        lines.push_back(test::fullDigits(all[r.k]) + " " + std::to_string(c + 1) + " " +
+                        test::fullDigits(r.te.rhoa[c]) + " " + test::fullDigits(r.te.phase[c]));
+    });
     test::writeLines(test::goldenPath(name), lines);
     return;
   }
   const std::vector<std::string> golden = test::readLines(test::goldenPath(name));
   ASSERT_EQ(golden.size(), 1u + 13 * 19);
   const int picked[] = {1, 7, 13};
-  DArray p(4);
-  for (int i = 0; i < 3; ++i) p[i + 1] = all[picked[i]];
-  computeResponses(m, p, 3, SolverKind::Dense, [&](int k, const DArray& rhoa, const DArray& phase) {
-    const int period = picked[k - 1];
+  test::setPeriods(m, {all[picked[0]], all[picked[1]], all[picked[2]]});
+  computeResponses(m, on(SolverKind::Dense), [&](const PeriodResult& r) {
+    const DArray& rhoa = r.te.rhoa;
+    const DArray& phase = r.te.phase;
+    const int period = picked[r.k - 1];
     for (int c = 1; c <= 19; ++c) {
       std::istringstream line(golden[static_cast<std::size_t>(1 + (period - 1) * 19 + c - 1)]);
       long double t, wantRhoa, wantPhase;

@@ -1,4 +1,4 @@
-#include "numerics/lu_solver.h"
+#include "numerics/solvers/dense_lu.h"
 
 #include <cmath>
 #include <string>
@@ -162,6 +162,35 @@ CArray SolveComplexSystem(CCArray& A, CArray& b, int M) {
   for (int r = 1; r <= M; ++r) x[r] = cmake(y[r], y[M + r]);
   faults.check();
   return x;
+}
+
+void denseMatrixOf(const PentaBandSystem& system, CCArray& A) {
+  const int M = system.M;
+  const int far = system.far;
+  const auto size = static_cast<std::size_t>(M) + 1;
+  setLength(A, size, size);
+  for (int k = 1; k <= M; ++k) {
+    A[k][k] = system.centre[k];
+    if (k >= 2) A[k][k - 1] = system.below[k];
+    if (k + 1 <= M) A[k][k + 1] = system.above[k];
+    if (k - far >= 1) A[k][k - far] = system.left[k];
+    if (k + far <= M) A[k][k + far] = system.right[k];
+  }
+}
+
+long double DenseLuSolver::bytesFor(const SystemShape& shape) const {
+  const long double M = shape.order;
+  const long double embedded = (2 * M + 1) * (2 * M + 1) * sizeof(long double);
+  return (M + 1) * (M + 1) * static_cast<long double>(sizeof(complex)) + 2 * embedded;
+}
+
+CArray DenseLuSolver::solve(const PentaBandSystem& system, const CancelCheck& cancel) {
+  checkSystemShape(system);
+  if (cancel && cancel()) throw SolveCancelled();
+  CCArray A;
+  denseMatrixOf(system, A);
+  CArray b = system.b;
+  return SolveComplexSystem(A, b, system.M);
 }
 
 }  // namespace quarvel

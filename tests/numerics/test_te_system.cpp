@@ -8,9 +8,11 @@
 
 #include "mesh_fixtures.h"
 #include "numerics/complex.h"
+#include "numerics/frequency.h"
 #include "numerics/mt1de.h"
-#include "numerics/response.h"
-#include "numerics/te_field.h"
+#include "numerics/pipeline.h"
+#include "numerics/solvers/dense_lu.h"
+#include "numerics/te_system.h"
 
 namespace quarvel {
 namespace {
@@ -20,9 +22,13 @@ struct System {
   CCArray A;
 };
 
+// The stencil table and the system's matrix written out densely.
 System assemble(MeshModel& m, long double wmu) {
   System s;
-  assembleTEMatrix(m.rhoOhmM, m.dyM, m.dzM, m.ndz, m.ndy, wmu, s.stencil, s.A);
+  assembleTEStencil(m.rhoOhmM, m.dyM, m.dzM, m.ndz, m.ndy, wmu, s.stencil);
+  PentaBandSystem band;
+  assembleTESystem(m.rhoOhmM, m.dyM, m.dzM, m.ndz, m.ndy, m.lvatm, wmu, 0, band);
+  denseMatrixOf(band, s.A);
   return s;
 }
 
@@ -30,7 +36,7 @@ bool isZero(complex c) {
   return c.re == 0 && c.im == 0;
 }
 
-TEST(TEField, UnknownsAreNumberedColumnByColumn) {
+TEST(TESystem, UnknownsAreNumberedColumnByColumn) {
   // ndz = 6, ndy = 5: four interior rows, four interior columns, 16 unknowns.
   MeshModel m = test::uniformMesh({50, 40, 30, 20, 10, 5}, {100, 200, 300, 400, 500}, 1, 100);
   EXPECT_EQ(teUnknown(2, 3, 6), 10);
@@ -62,7 +68,7 @@ TEST(TEField, UnknownsAreNumberedColumnByColumn) {
   EXPECT_EQ(s.A[10][14].re, -(hz * (1 / m.dyM[4])));
 }
 
-TEST(TEField, UniformSpacingGivesUnitCouplings) {
+TEST(TESystem, UniformSpacingGivesUnitCouplings) {
   for (long double h : {90.0L, 198.0L, 500.0L}) {
     SCOPED_TRACE(static_cast<double>(h));
     const long double rho = 37, wmu = 7.9e-6L;
@@ -81,7 +87,7 @@ TEST(TEField, UniformSpacingGivesUnitCouplings) {
   }
 }
 
-TEST(TEField, RightHandSideTakesEdgeValuesAndCornerTerms) {
+TEST(TESystem, RightHandSideTakesEdgeValuesAndCornerTerms) {
   MeshModel m = test::uniformMesh({50, 40, 30, 20, 10, 5}, {100, 200, 300, 400, 500}, 1, 100);
   const System sys = assemble(m, 1e-6L);
   CCArray stencil = sys.stencil;
@@ -115,18 +121,18 @@ TEST(TEField, RightHandSideTakesEdgeValuesAndCornerTerms) {
   // Top and bottom of the middle columns: onedl[1] above, onedl[ndz] below.
   expectTerm(1, 2, cscale(onedl[1], up(1, 2)));
   expectTerm(4, 3, cscale(onedl[6], down(4, 3)));
-  // Corners: the edge term plus the top or bottom term of the neighbour in the same row,
-  // formed with that neighbour's coupling.
-  expectTerm(1, 1, cadd(cscale(onedl[2], left(1, 1)), cscale(onedl[1], up(1, 2))));
-  expectTerm(4, 1, cadd(cscale(onedl[5], left(4, 1)), cscale(onedl[6], down(4, 2))));
-  expectTerm(1, 4, cadd(cscale(onedr[2], right(1, 4)), cscale(onedl[1], up(1, 3))));
-  expectTerm(4, 4, cadd(cscale(onedr[5], right(4, 4)), cscale(onedl[6], down(4, 3))));
+  // Corners: the side term plus the top or bottom term, each with the corner's own
+  // coupling (the columns here differ in width, so a neighbour's would differ).
+  expectTerm(1, 1, cadd(cscale(onedl[2], left(1, 1)), cscale(onedl[1], up(1, 1))));
+  expectTerm(4, 1, cadd(cscale(onedl[5], left(4, 1)), cscale(onedl[6], down(4, 1))));
+  expectTerm(1, 4, cadd(cscale(onedr[2], right(1, 4)), cscale(onedl[1], up(1, 4))));
+  expectTerm(4, 4, cadd(cscale(onedr[5], right(4, 4)), cscale(onedl[6], down(4, 4))));
   // An unknown without a boundary neighbour has a zero right-hand side.
   EXPECT_TRUE(isZero(b[teUnknown(2, 2, 6)]));
   EXPECT_TRUE(isZero(b[teUnknown(3, 3, 6)]));
 }
 
-TEST(TEField, FieldSatisfiesTheStencilAndLeavesTheEdgesOfTheGridAlone) {
+TEST(TESystem, FieldSatisfiesTheStencilAndLeavesTheEdgesOfTheGridAlone) {
   MeshModel m =
       test::uniformMesh({400, 200, 50, 25, 50, 100, 200, 400}, {300, 200, 200, 300, 500}, 3, 100);
   m.rhoOhmM[5][3] = 5;
@@ -154,7 +160,6 @@ TEST(TEField, FieldSatisfiesTheStencilAndLeavesTheEdgesOfTheGridAlone) {
     full[7][c] = onedl[8];
   }
   const System s = assemble(copy, wmu);
-  auto corner = [](int r, int c) { return (r == 1 || r == 6) && (c == 1 || c == 4); };
   for (int c = 1; c <= 4; ++c) {
     for (int r = 1; r <= 6; ++r) {
       const CArray& st = s.stencil[teUnknown(r, c, 8)];
@@ -163,17 +168,6 @@ TEST(TEField, FieldSatisfiesTheStencilAndLeavesTheEdgesOfTheGridAlone) {
       sum = cadd(sum, cmul(st[StencilDown], full[r + 1][c]));
       sum = cadd(sum, cmul(st[StencilLeft], full[r][c - 1]));
       sum = cadd(sum, cmul(st[StencilRight], full[r][c + 1]));
-      // The corner unknowns take their top or bottom term with the coupling of their
-      // neighbour in the same row (checked above); with unequal column widths their
-      // equations differ from the stencil by that much.
-      if (corner(r, c)) {
-        const int neighbour = c == 1 ? 2 : 3;
-        const int edgeRow = r == 1 ? 0 : 7;
-        const CArray& own = s.stencil[teUnknown(r, c, 8)];
-        const CArray& next = s.stencil[teUnknown(r, neighbour, 8)];
-        const int which = r == 1 ? StencilUp : StencilDown;
-        sum = csub(sum, cmul(csub(own[which], next[which]), full[edgeRow][c]));
-      }
       EXPECT_LT(static_cast<double>(cabs(sum)), 1e-15) << r << "," << c;
       EXPECT_FALSE(isZero(E[r][c]));
     }

@@ -1,0 +1,48 @@
+#pragma once
+// A model as numbers: the mesh, its resistivities, the periods and the sites.
+//
+// SI units throughout (metres, ohm-metres, seconds); arrays are indexed from 1 like the
+// rest of the numerical core. The window forms one from its texts when it calculates; the
+// command-line tools read one straight from a mesh file. The core takes it by const
+// reference and works on copies where a routine resizes its arrays.
+
+#include <string>
+#include <vector>
+
+#include "numerics/arrays.h"
+
+namespace quarvel {
+
+/// Resistivity of the air, ohm-m: every air cell holds it, and the layered earth of the
+/// edge profiles lies under an air half-space of this resistivity.
+inline constexpr long double AirResistivity = 1e13L;
+
+/// An MT site: the node it stands at (node numbers 1..ndy+1; results exist for 2..ndy) and
+/// its name, verbatim.
+struct Site {
+  int node = 0;
+  std::string name;
+  bool operator==(const Site&) const = default;
+};
+
+/// The model of a mesh file.
+struct MeshModel {
+  int nfreq = 0;    ///< number of periods
+  int ndz = 0;      ///< number of cell rows
+  int ndy = 0;      ///< number of cell columns (the resistivity table has ndy+1)
+  int lvatm = 0;    ///< number of air rows at the top; node row lvatm is the ground surface
+  DArray periodS;   ///< periods T[1..nfreq], s
+  DArray dzM;       ///< row heights dz[1..ndz], m, top row first
+  DArray dyM;       ///< column widths dy[1..ndy], m, left column first
+  DDArray rhoOhmM;  ///< resistivity rho[i][j], ohm-m; rows 0..ndz, columns 0..ndy+1
+  long double elevationM = 0;  ///< ground elevation, m
+  std::vector<Site> sites;     ///< the MT sites, in the order of the file
+};
+
+/// Refuses, with a message naming the offending count, cell or period, a model that cannot
+/// be solved: ndz < 4 or ndy < 4, lvatm outside 1..ndz-4, a row height, column width,
+/// resistivity (rows 1..ndz, columns 1..ndy+1) or period (1..nfreq) that is zero, negative
+/// or not finite, or a negative nfreq. Throws ModelCheckError.
+void checkMeshModel(const MeshModel& model);
+
+}  // namespace quarvel

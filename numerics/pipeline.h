@@ -1,0 +1,110 @@
+#pragma once
+// The period pipeline: one period of a mode through a solver, and a whole model on a pool
+// of threads.
+//
+// For each period the physics of a mode assembles its five-diagonal system, a solver
+// (dense, banded, ...) solves it, and the physics turns the solution into the response at
+// the interior surface nodes. Nothing here looks at the machine: the number of threads and
+// the memory the solves may take come from the caller.
+
+#include <functional>
+#include <vector>
+
+#include "numerics/arrays.h"
+#include "numerics/mesh_model.h"
+#include "numerics/response_set.h"
+#include "numerics/solvers/linear_solver.h"
+
+namespace quarvel {
+
+/// What to compute, with what, and how much of the machine to use.
+struct ComputeOptions {
+  std::vector<Mode> modes{Mode::TE};  ///< the modes, each computed for every period
+  bool tipper = false;                ///< also the tipper (from the TE field)
+  SolverKind solver = SolverKind::Banded;
+  int threads = 1;              ///< worker threads (at least 1); fewer when memory is short
+  long double memoryBytes = 0;  ///< what the solves of all workers may take together; 0: no limit
+  /// Asked between periods and every few rows of a solve, from any thread (so it must be
+  /// safe to call from several at once); true stops the run with SolveCancelled.
+  CancelCheck cancel;
+};
+
+/// The results of period k (1-based) in every mode asked for.
+struct PeriodResult {
+  int k = 0;
+  long double periodS = 0;
+  ModeResponse te;  ///< empty arrays unless TE was asked for
+  ModeResponse tm;  ///< empty arrays unless TM was asked for
+  /// The response of `mode`.
+  const ModeResponse& of(Mode mode) const { return mode == Mode::TE ? te : tm; }
+};
+
+/// Receives the results of one period.
+using PeriodCallback = std::function<void(const PeriodResult&)>;
+
+/// Working copies of a model's arrays for the routines that set the lengths of what they
+/// are given, and the field grid E (rows 0..ndz, columns 0..ndy+1).
+struct PeriodWorkspace {
+  explicit PeriodWorkspace(const MeshModel& model);
+  int ndz = 0;
+  int ndy = 0;
+  int lvatm = 0;
+  DDArray rho;
+  DArray dy;
+  DArray dz;
+  CCArray E;
+};
+
+/// Order and outer distance of the system of `mode` for this model.
+SystemShape modeSystemShape(Mode mode, const MeshModel& model);
+
+/// The TE field of one period (wmu = omega mu0, weps = omega eps0) at every interior node
+/// E[r][c], solved by `solver`; E is grown to rows 0..ndz and columns 0..ndy+1 if smaller.
+void solveTEFieldWith(LinearSolver& solver, DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy,
+                      int lvatm, long double wmu, long double weps, CCArray& E,
+                      const CancelCheck& cancel);
+
+/// One period T (s) of one mode: the system, its solution by `solver` and the response at
+/// node columns c = 1..ndy-1 (with the tipper when asked and the mode has one). Expects a
+/// model accepted by checkMeshModel.
+ModeResponse periodModeResponse(Mode mode, long double periodS, PeriodWorkspace& workspace,
+                                LinearSolver& solver, bool tipper, const CancelCheck& cancel);
+
+/// Memory one worker takes for one period of every mode asked for, in bytes, roughly.
+long double workerBytes(const MeshModel& model, const ComputeOptions& options);
+
+/// Number of workers whose solves fit together into options.memoryBytes: `requested` or
+/// fewer. Throws ModelCheckError, naming the mesh and both sizes, when not even one fits.
+int workersThatFit(const MeshModel& model, const ComputeOptions& options, int requested);
+
+/// Checks the model, then computes periods 1..nfreq and hands each one's results to
+/// `onPeriod` on the calling thread, in period order: period k as soon as periods 1..k are
+/// done. The periods are computed by options.threads worker threads (with 1 they run on the
+/// calling thread), fewer when their solves would not fit into options.memoryBytes; a mesh
+/// whose single solve does not fit is refused before any period. An error in any period
+/// ends the whole computation with the error of the first failing period; periods before it
+/// are still handed over. An error thrown by `onPeriod` stops the workers and is passed on;
+/// options.cancel stops them with SolveCancelled. Every worker has ended when the call
+/// returns or throws.
+void computeResponses(const MeshModel& model, const ComputeOptions& options,
+                      const PeriodCallback& onPeriod);
+
+/// computeResponses into a ResponseSet; `onPeriod` (may be empty) sees each period after
+/// it has been stored.
+ResponseSet computeResponseSet(const MeshModel& model, const ComputeOptions& options,
+                               const PeriodCallback& onPeriod = nullptr);
+
+/// TE field of one period at every interior node E[r][c], r = 1..ndz-2, c = 1..ndy-1, on
+/// the dense reference solver. E is grown to rows 0..ndz and columns 0..ndy+1 if smaller;
+/// no other element is written. Needs a model accepted by checkMeshModel.
+void SolveTEField(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, int lvatm,
+                  long double wmu, long double weps, CCArray& E);
+
+/// One period T (s) on the dense reference solver: the TE field into E (kept by the caller
+/// between periods), then rhoa[c] (ohm-m) and phase[c] (degrees) for node columns
+/// c = 1..ndy-1 (node numbers 2..ndy). Resizes rhoa and phase to ndy elements. Expects a
+/// model accepted by checkMeshModel.
+void PeriodResponse(long double T, DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy,
+                    int lvatm, CCArray& E, DArray& rhoa, DArray& phase);
+
+}  // namespace quarvel

@@ -1,0 +1,49 @@
+// The response set: shape, storing periods, what it holds and refuses.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "numerics/response_set.h"
+
+namespace quarvel {
+namespace {
+
+TEST(ResponseSet, HoldsEveryPeriodAndNodeColumnOfTheModesAskedFor) {
+  DArray periods(3);
+  periods[1] = 0.1L;
+  periods[2] = 10;
+  ResponseSet set(periods, 2, 5, {Mode::TE}, true);
+  EXPECT_EQ(set.periodCount(), 2);
+  EXPECT_EQ(set.columnCount(), 4);
+  EXPECT_EQ(set.nodeNumber(1), 2);
+  EXPECT_EQ(set.periodS(2), 10);
+  EXPECT_TRUE(set.has(Mode::TE, Quantity::TipperIm));
+  EXPECT_FALSE(set.has(Mode::TM));
+  EXPECT_EQ(set.modes(), std::vector<Mode>{Mode::TE});
+
+  ModeResponse r;
+  r.rhoa.setLength(5);
+  r.phase.setLength(5);
+  for (int c = 1; c <= 4; ++c) {
+    r.rhoa[c] = 100 + c;
+    r.phase[c] = 40 + c;
+  }
+  EXPECT_EQ(set.doneCount(), 0);
+  set.setPeriod(Mode::TE, 2, r);
+  set.markDone(2);
+  EXPECT_TRUE(set.done(2));
+  EXPECT_FALSE(set.done(1));
+  EXPECT_EQ(set.doneCount(), 1);
+  EXPECT_EQ(set.value(Mode::TE, Quantity::ApparentResistivity, 2, 3), 103);
+  EXPECT_EQ(set.value(Mode::TE, Quantity::Phase, 2, 4), 44);
+  EXPECT_EQ(set.value(Mode::TE, Quantity::ApparentResistivity, 1, 3), 0);
+  // A tipper the period did not bring stays 0; what was never asked for is refused.
+  EXPECT_EQ(set.value(Mode::TE, Quantity::TipperRe, 2, 1), 0);
+  EXPECT_THROW(set.value(Mode::TM, Quantity::Phase, 1, 1), std::out_of_range);
+  EXPECT_THROW(set.value(Mode::TE, Quantity::Phase, 3, 1), std::out_of_range);
+  EXPECT_THROW(set.value(Mode::TE, Quantity::Phase, 1, 5), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace quarvel
