@@ -114,17 +114,39 @@ TEST(TextReader, BadTokensNameLineAndValue) {
   TextReader reader(in, "m.msh");
   EXPECT_EQ(reader.readCount(what), 1);
   EXPECT_EQ(reader.readCount(what), 2);
+  // The message, and where reading stopped and what it met, as data.
   try {
     reader.readReal([] { return std::string("period 3"); });
     ADD_FAILURE() << "no error";
-  } catch (const FileError& error) {
+  } catch (const ParseError& error) {
     EXPECT_STREQ(error.what(), "Invalid input: line 3, period 3: \"x3\" (file m.msh)");
+    EXPECT_EQ(error.file(), "m.msh");
+    EXPECT_EQ(error.line(), 3);
+    EXPECT_EQ(error.column(), 5);
+    EXPECT_EQ(error.expected(), "a number");
+    EXPECT_EQ(error.seen(), "x3");
   }
   try {
     reader.readCount([] { return std::string("site count"); });
     ADD_FAILURE() << "no error";
-  } catch (const FileError& error) {
+  } catch (const ParseError& error) {
     EXPECT_STREQ(error.what(), "Invalid input: line 3, site count: \"2.5\" (file m.msh)");
+    EXPECT_EQ(error.column(), 8);
+    EXPECT_EQ(error.expected(), "a whole number");
+    EXPECT_EQ(error.seen(), "2.5");
+  }
+  // At the end of the file nothing is seen.
+  std::istringstream ended("1 2");
+  TextReader short_(ended, "");
+  short_.readReal(what);
+  short_.readReal(what);
+  try {
+    short_.readReal(what);
+    ADD_FAILURE() << "no error";
+  } catch (const ParseError& error) {
+    EXPECT_EQ(error.line(), 1);
+    EXPECT_EQ(error.column(), 4);
+    EXPECT_EQ(error.seen(), "");
   }
 }
 
