@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the spectra test files tests/data/edi/spectra_remote.edi and spectra_single.edi.
+"""Writes the spectra test files of tests/data/edi: spectra_remote.edi (remote magnetic
+reference listed under the local IDs), spectra_remote_e.edi (remote electric reference) and
+spectra_single.edi (no reference).
 
 Each >SPECTRA block is the exact cross-power matrix S = A A^H of channels built from
 independent unit sources: H = L s (L L^H = S_HH), HZ = 0.3 HX + 0.1i HY + 0.1 n,
-E = Z H + sqrt(N) n_E and, for the remote file, R = H + sqrt(Nr) n_R. So a reader that takes
-the matrix the right way round recovers Z exactly, and the residual power of each electric
-channel is its noise power N. The matrix is stored as the files of real writers do: the
+E = Z H + sqrt(N) n_E and, with a reference, R = H + sqrt(Nr) n_R (magnetic) or
+R = ZR H + sqrt(Nr) n_R (electric, ZR the remote site's tensor), the local HX and HY then
+measured with noise of power Nh of their own. So a reader that takes
+the matrix the right way round and uses the reference recovers Z exactly (the noise of the
+local H biases only a single-site estimate), and the residual power of each electric channel
+is N + Nh sum_j |Z_ij|^2. The matrix is stored as the files of real writers do: the
 auto-powers on the diagonal, for row r > column c the real part of <X_r X_c*> at [r][c] and
 its imaginary part at [c][r].
 
@@ -25,6 +30,8 @@ CASES = [
     (0.1, [[0.2 - 0.1j, 3 + 4j], [-4 - 3j, 0.1 + 0.3j]], [[4, 0], [0, 3]], (0.5, 0.25), 50),
 ]
 REMOTE_NOISE = 0.5
+LOCAL_H_NOISE = 0.2
+REMOTE_Z = [[0.5, 20 + 15j], [-18 - 20j, 0.3j]]  # the remote site of the electric reference
 
 
 def cholesky2(s):
@@ -37,7 +44,9 @@ def cholesky2(s):
 def channels(z, shh, noise, remote):
     """Rows of A (channel = row . sources) in the order HX HY HZ EX EY [RX RY]."""
     l = cholesky2([[complex(v) for v in row] for row in shh])
-    n_sources = 2 + 1 + 2 + (2 if remote else 0)
+    # Sources: 0-1 the field, 2 HZ noise, 3-4 EX/EY noise, 5-6 reference noise, 7-8 noise of
+    # the local HX/HY (with a reference only: it biases a single-site estimate, not this one).
+    n_sources = 9
 
     def vec(pairs):
         row = [0j] * n_sources
@@ -53,14 +62,19 @@ def channels(z, shh, noise, remote):
     ex[3] += math.sqrt(noise[0])
     ey = [z[1][0] * a + z[1][1] * b for a, b in zip(hx, hy)]
     ey[4] += math.sqrt(noise[1])
-    rows = [hx, hy, hz, ex, ey]
-    if remote:
+    if remote == "magnetic":
         rx = list(hx)
-        rx[5] += math.sqrt(REMOTE_NOISE)
         ry = list(hy)
+    elif remote == "electric":
+        rx = [REMOTE_Z[0][0] * a + REMOTE_Z[0][1] * b for a, b in zip(hx, hy)]
+        ry = [REMOTE_Z[1][0] * a + REMOTE_Z[1][1] * b for a, b in zip(hx, hy)]
+    if remote:
+        rx[5] += math.sqrt(REMOTE_NOISE)
         ry[6] += math.sqrt(REMOTE_NOISE)
-        rows += [rx, ry]
-    return rows
+        hx[7] += math.sqrt(LOCAL_H_NOISE)
+        hy[8] += math.sqrt(LOCAL_H_NOISE)
+        return [hx, hy, hz, ex, ey, rx, ry]
+    return [hx, hy, hz, ex, ey]
 
 
 def spectra_matrix(rows):
@@ -81,19 +95,25 @@ def number(v):
 
 def write(name, remote):
     ids = ["1001.001", "1002.001", "1003.001", "1004.001", "1005.001"]
-    if remote:
+    if remote == "magnetic":
         ids += ["1001.001", "1002.001"]  # the remote HX, HY under the local IDs
+    elif remote == "electric":
+        ids += ["2004.001", "2005.001"]  # the remote EX, EY: a second EX and EY
     else:
         ids = ["0" + i for i in ["5371.0537", "5372.0537", "5373.0537", "5374.0537", "5375.0537"]]
     defined = [i.lstrip("0") for i in ids[:5]]
-    lines = [">HEAD", '  DATAID="%s"' % ("SP01" if remote else "SP02"), "  EMPTY=1.0E+32", ""]
+    site = {"magnetic": "SP01", None: "SP02", "electric": "SP03"}[remote]
+    lines = [">HEAD", '  DATAID="%s"' % site, "  EMPTY=1.0E+32", ""]
     lines += [">INFO", "  Cross-power spectra made by tools/make_edi_spectra.py", ""]
     lines += [">=DEFINEMEAS", "  MAXCHAN=%d" % len(ids), "  REFTYPE=CART", ""]
     for i, t in zip(defined[:3], ["HX", "HY", "HZ"]):
         lines.append(">HMEAS ID=%s CHTYPE=%s X=0. Y=0. Z=0. AZM=%s" % (i, t, "90." if t == "HY" else "0."))
     for i, t in zip(defined[3:], ["EX", "EY"]):
         lines.append(">EMEAS ID=%s CHTYPE=%s X=0. Y=0. Z=0. X2=100. Y2=0." % (i, t))
-    lines += ["", ">=SPECTRASECT", '  SECTID="%s"' % ("SP01" if remote else "SP02"),
+    if remote == "electric":
+        for i, t in zip(ids[5:], ["EX", "EY"]):
+            lines.append(">EMEAS ID=%s CHTYPE=%s X=5000. Y=0. Z=0. X2=5100. Y2=0." % (i, t))
+    lines += ["", ">=SPECTRASECT", '  SECTID="%s"' % site,
               "  NCHAN=%d" % len(ids), "  NFREQ=%d" % len(CASES), "  MAXBLKS=999"]
     if remote:
         lines += ["//%d" % len(ids), " ".join(ids)]  # the ID list on one line at column 0
@@ -113,5 +133,6 @@ def write(name, remote):
         f.write("\n".join(lines) + "\n")
 
 
-write("spectra_remote.edi", True)
-write("spectra_single.edi", False)
+write("spectra_remote.edi", "magnetic")
+write("spectra_remote_e.edi", "electric")
+write("spectra_single.edi", None)

@@ -115,7 +115,8 @@ TEST(EdiReader, ImpedanceBlocksGiveCurvesWithErrors) {
 TEST(EdiReader, IrregularLayoutReadsLikeTheRegularOne) {
   // CR LF, trailing blanks, no final newline and no >END, indented keywords, blanks around
   // "=", "// 4", ascending frequencies, comments, blank lines, a 675-character line, values
-  // spread over lines, "1.000000e+032" as EMPTY, LAT with a blank inside, ROT=NONE.
+  // spread over lines, "1.000000e+032" as EMPTY, LAT with a blank inside, ROT=NONE, a COH
+  // block.
   const EdiData irregular = readFixture("irregular.edi");
   const EdiData regular = readFixture("impedance.edi");
   expectSameSounding(irregular.sounding, regular.sounding);
@@ -214,7 +215,9 @@ TEST(EdiReader, SpectraEstimates) {
   using C = std::complex<double>;
   const C highZ[4] = {{1, 1}, {10, 10}, {-12, -9}, {-1, 0.5}};    // 10 Hz
   const C lowZ[4] = {{0.2, -0.1}, {3, 4}, {-4, -3}, {0.1, 0.3}};  // 0.1 Hz
-  for (const char* name : {"spectra_remote.edi", "spectra_single.edi"}) {
+  // The remote reference listed under the local IDs (magnetic), as a second EX and EY
+  // (electric), and none.
+  for (const char* name : {"spectra_remote.edi", "spectra_remote_e.edi", "spectra_single.edi"}) {
     SCOPED_TRACE(name);
     const EdiData data = readFixture(name);
     EXPECT_EQ(data.source, EdiSource::Spectra);
@@ -228,15 +231,19 @@ TEST(EdiReader, SpectraEstimates) {
       EXPECT_NEAR(std::abs(z.z[e][0] - highZ[e]), 0, 1e-10) << e;
       EXPECT_NEAR(std::abs(z.z[e][1] - lowZ[e]), 0, 1e-10) << e;
     }
-    // 0.1 Hz: <H H*> = diag(4, 3), noise powers 0.5 (EX) and 0.25 (EY), AVGT 50; the
-    // remote channels carry noise 0.5 of their own: VAR = N (P_j + Nr) / (P_j^2 (n - 2)),
-    // single-site N / (P_j (n - 2)).
+    // 0.1 Hz: <H H*> = diag(4, 3), noise powers 0.5 (EX) and 0.25 (EY), AVGT 50. The
+    // remote channels carry noise 0.5 of their own and the local H noise 0.2, which adds
+    // 0.2 sum_j |Z_ij|^2 to the residual power: VAR = r (P_j + Nr) / (P_j^2 (n - 2));
+    // single-site VAR = N / (P_j (n - 2)).
+    if (std::string(name) == "spectra_remote_e.edi") continue;
     const bool remote = std::string(name) == "spectra_remote.edi";
-    const double p[2] = {4, 3}, noise[2] = {0.5, 0.25};
+    const double p[2] = {4, 3};
+    const double residual[2] = {remote ? 0.5 + 0.2 * 25.05 : 0.5,
+                                remote ? 0.25 + 0.2 * 25.1 : 0.25};
     for (int row = 0; row < 2; ++row)
       for (int j = 0; j < 2; ++j) {
-        const double expected =
-            remote ? noise[row] * (p[j] + 0.5) / (p[j] * p[j] * 48) : noise[row] / (p[j] * 48);
+        const double expected = remote ? residual[row] * (p[j] + 0.5) / (p[j] * p[j] * 48)
+                                       : residual[row] / (p[j] * 48);
         EXPECT_NEAR(z.variance[static_cast<std::size_t>(row * 2 + j)][1], expected, 1e-12);
       }
     // 10 Hz, single-site: VAR = N [<H H*>^-1]_jj / (n - 2), det <H H*> = 12 - 0.29.
