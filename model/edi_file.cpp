@@ -192,10 +192,11 @@ double median(std::vector<double> values) {
   return *middle;
 }
 
-/// An angle in degrees brought into (-180, 180].
+/// An angle in degrees brought into (-180, 180] (NaN stays NaN).
 double wrapDegrees(double angle) {
-  while (angle > 180.0) angle -= 360.0;
-  while (angle <= -180.0) angle += 360.0;
+  angle = std::fmod(angle, 360.0);
+  if (angle > 180.0) angle -= 360.0;
+  if (angle <= -180.0) angle += 360.0;
   return angle;
 }
 
@@ -595,12 +596,15 @@ class EdiReader {
     const double modulus = std::abs(z);
     if (!(modulus > 0) || !std::isfinite(modulus)) return p;
     p.rho = 0.2 * periodS * std::norm(z);
+    if (!std::isfinite(p.rho)) return CurvePoint{};  // beyond double precision
     const double phase = std::atan2(z.imag(), z.real()) * 180.0 / Pi;
     p.phase = wrapDegrees(yx ? phase + 180.0 : phase);
     if (variance >= 0) {
       const double s = std::sqrt(variance / 2.0);
       p.rhoError = 2.0 * p.rho * s / modulus;
       p.phaseError = 180.0 / Pi * s / modulus;
+      if (!std::isfinite(p.rhoError) || !std::isfinite(p.phaseError))
+        p.rhoError = p.phaseError = NaN;
     }
     return p;
   }
@@ -619,6 +623,7 @@ class EdiReader {
     SoundingCurve xy, yx;
     bool warnedRotation = false;
     int zeroCount = 0;
+    int hugeCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
       std::array<Complex, 4> z;
       std::array<double, 4> var;
@@ -640,12 +645,19 @@ class EdiReader {
       const CurvePoint pxy = curvePoint(z[1], var[1], imp.periodS[i], false);
       const CurvePoint pyx = curvePoint(z[2], var[2], imp.periodS[i], true);
       if ((std::abs(z[1]) == 0) || (std::abs(z[2]) == 0)) ++zeroCount;
+      for (const auto& [value, point] : {std::pair(z[1], pxy), std::pair(z[2], pyx)})
+        if (std::isfinite(std::abs(value)) && std::abs(value) > 0 && std::isnan(point.rho))
+          ++hugeCount;
       appendPoint(xy, pxy);
       appendPoint(yx, pyx);
     }
     if (zeroCount > 0)
       warn(0, std::to_string(zeroCount) +
                   " period(s) have a zero impedance, which has no phase: dropped there");
+    if (hugeCount > 0)
+      warn(0, std::to_string(hugeCount) +
+                  " impedance value(s) give an apparent resistivity beyond double precision: "
+                  "dropped there");
     dropEmptyArrays(xy);
     dropEmptyArrays(yx);
     sounding.te = options_.swapModes ? yx : xy;
@@ -738,7 +750,10 @@ class EdiReader {
                                  " read as errors of log10(rho): read as ohm-m they would not "
                                  "match the apparent resistivities and phase errors");
       for (int m = 0; m < 2; ++m)
-        for (std::size_t i = 0; i < n; ++i) values[m][1][i] *= std::log(10.0) * values[m][0][i];
+        for (std::size_t i = 0; i < n; ++i) {
+          values[m][1][i] *= std::log(10.0) * values[m][0][i];
+          if (!std::isfinite(values[m][1][i])) values[m][1][i] = NaN;
+        }
     }
 
     // The yx phase of most writers lies in the third quadrant; move it by 180 degrees.

@@ -369,6 +369,16 @@ TEST(EdiReader, OddButValidFiles) {
     EXPECT_EQ(d.warnings.size(), 2u);
   }
   {
+    SCOPED_TRACE("values at the edge of double precision: dropped or brought into range");
+    const EdiData d =
+        parseEdi(">HEAD\n>FREQ //1\n 1\n>ZXYR //1\n 1e300\n>ZXYI //1\n 0\n>PHSYX //1\n -1e300\n");
+    EXPECT_TRUE(d.sounding.te.rhoaOhmM.empty());
+    EXPECT_EQ(d.warnings.size(), 1u);
+    const EdiData p = parseEdi(">HEAD\n>FREQ //1\n 1\n>PHSYX //1\n 1e300\n");
+    EXPECT_GT(p.sounding.tm.phaseDeg[0], -180.0);
+    EXPECT_LE(p.sounding.tm.phaseDeg[0], 180.0);
+  }
+  {
     SCOPED_TRACE("the site name from SECTID when DATAID is missing");
     EXPECT_EQ(parseEdi(">HEAD\n>=MTSECT\n SECTID = \"S 9\"\n>FREQ //1\n1\n>RHOXY //1\n10\n")
                   .sounding.site,
