@@ -1,13 +1,15 @@
 // quarvel-calc: computes the TE response of a mesh file without the window.
 //
 //   quarvel-calc [--csv FILE] [--solver banded|dense] [--threads N] [--memory SIZE]
+//                [--observed SITE=FILE.edi ...] [--error-floor PERCENT] [--edi-out DIR]
 //                [MODEL.msh]
 //   quarvel-calc --diagnostics
 //
 // Prints the Rho TE and Phase TE tables as the window shows them (node numbers 2..ndy
 // across, one row per period, "%6.1f" cells); --csv also writes every value at full
-// precision. Progress goes to stderr. Exit code 0 on success, 1 on bad input or a failed
-// calculation, 2 on a bad command line.
+// precision; --observed prints the misfit of EDI data at the model's sites; --edi-out writes
+// the computed responses of every site as EDI files. Progress goes to stderr. Exit code 0 on
+// success, 1 on bad input or a failed calculation, 2 on a bad command line.
 
 #include <unistd.h>
 
@@ -19,10 +21,14 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "model/atomic_file.h"
+#include "model/edi_file.h"
+#include "model/edi_writer.h"
 #include "model/machine.h"
 #include "model/mesh_file.h"
+#include "model/misfit.h"
 #include "model/number_text.h"
 #include "model/response_tables.h"
 #include "numerics/diagnostics.h"
@@ -32,7 +38,8 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: quarvel-calc [--csv FILE] [--solver banded|dense] [--threads N] [--memory SIZE]\n"
-    "                    [MODEL.msh]\n"
+    "                    [--observed SITE=FILE.edi ...] [--error-floor PERCENT]\n"
+    "                    [--edi-out DIR] [MODEL.msh]\n"
     "       quarvel-calc --diagnostics\n"
     "Computes the TE apparent resistivity and phase of a mesh file for every period and\n"
     "prints them as the Rho TE and Phase TE tables. Without MODEL.msh it computes the\n"
@@ -43,11 +50,21 @@ constexpr const char* Usage =
     "  --threads N      periods computed at once (default: one per processor core)\n"
     "  --memory SIZE    memory the solves may take together, e.g. 512MB or 2GB (default:\n"
     "                   three quarters of this computer's memory)\n"
+    "  --observed SITE=FILE.edi\n"
+    "                   EDI data observed at the model's site SITE (repeatable): print the\n"
+    "                   RMS misfit of every such site and of all together\n"
+    "  --error-floor PERCENT\n"
+    "                   smallest error of the misfit, percent of the apparent resistivity\n"
+    "                   (default 5; the phase floor matches it: 1.43 degrees for 5)\n"
+    "  --edi-out DIR    write the computed responses of every site as EDI files into DIR\n"
     "  --diagnostics    print the four numerical self-tests and stop\n";
 
 struct Options {
   std::string model;
   std::string csv;
+  std::vector<std::string> observed;  // SITE=FILE.edi
+  quarvel::MisfitOptions misfit;
+  std::string ediOut;
   quarvel::ComputeOptions compute;
   bool diagnostics = false;
 };
@@ -108,6 +125,20 @@ Options parseOptions(int argc, char** argv) {
       options.compute.threads = *threads;
     } else if (arg == "--memory") {
       options.compute.memoryBytes = parseMemory(value());
+    } else if (arg == "--observed") {
+      const std::string pair = value();
+      if (pair.find('=') == std::string::npos || pair.front() == '=' || pair.back() == '=')
+        throw UsageError("--observed needs SITE=FILE.edi, not \"" + pair + "\"");
+      options.observed.push_back(pair);
+    } else if (arg == "--error-floor") {
+      const std::string text = value();
+      const auto percent = quarvel::parseRealToken(text);
+      if (!percent || !(*percent >= 0) || !(*percent < 1000))
+        throw UsageError("--error-floor needs a percentage such as 5, not \"" + text + "\"");
+      options.misfit.rhoFloor = static_cast<double>(*percent) / 100.0;
+      options.misfit.phaseFloorDeg = quarvel::matchingPhaseFloorDeg(options.misfit.rhoFloor);
+    } else if (arg == "--edi-out") {
+      options.ediOut = value();
     } else if (arg == "--diagnostics") {
       options.diagnostics = true;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -159,6 +190,16 @@ int run(const Options& options) {
   const std::string path = options.model.empty() ? defaultModel() : options.model;
   const quarvel::MeshModel model = quarvel::readMeshModelFile(path);
   if (!options.csv.empty()) checkWritable(options.csv);
+  // Observed data are read before the long computation, so a bad file stops it at once.
+  std::vector<quarvel::ObservedSite> observed;
+  for (const std::string& pair : options.observed) {
+    const std::size_t eq = pair.find('=');
+    const std::string site = pair.substr(0, eq);
+    quarvel::EdiData data = quarvel::readEdiFile(pair.substr(eq + 1));
+    for (const quarvel::ReadWarning& warning : data.warnings)
+      std::cerr << "quarvel-calc: warning: " << warning.message << '\n';
+    observed.push_back({site, quarvel::siteNodeByName(model, site), std::move(data.sounding)});
+  }
 
   const quarvel::ResponseSet results =
       quarvel::computeResponseSet(model, options.compute, [&](const quarvel::PeriodResult& r) {
@@ -168,6 +209,15 @@ int run(const Options& options) {
   printTable("Rho TE", results, quarvel::Quantity::ApparentResistivity);
   std::cout << '\n';
   printTable("Phase TE", results, quarvel::Quantity::Phase);
+  if (!observed.empty()) {
+    std::cout << '\n';
+    for (const std::string& line : quarvel::misfitReportLines(
+             quarvel::misfit(observed, results, options.misfit), options.misfit))
+      std::cout << line << '\n';
+  }
+  if (!options.ediOut.empty())
+    for (const std::string& written : quarvel::writeSiteEdiFiles(results, model, options.ediOut))
+      std::cerr << "wrote " << written << '\n';
   if (!options.csv.empty()) {
     try {
       quarvel::writeFileAtomically(options.csv, quarvel::responseCsv(results));

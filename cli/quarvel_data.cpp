@@ -1,0 +1,138 @@
+// quarvel-data: reads an EDI file and prints its apparent resistivity and phase curves.
+//
+//   quarvel-data FILE.edi [--csv OUT] [--strike DEG]
+//
+// Prints the site, where the curves came from and a row per period (ascending): xy and yx
+// apparent resistivity and phase with their standard errors, "-" where the file has none.
+// --csv writes the same at full precision; warnings go to stderr. Exit code 0 on success,
+// 1 on a file that cannot be read or written, 2 on a bad command line.
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "model/atomic_file.h"
+#include "model/edi_file.h"
+#include "model/number_text.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: quarvel-data FILE.edi [--csv OUT] [--strike DEG]\n"
+    "Reads an SEG EDI file (impedance, apparent resistivity and phase, or spectra) and prints\n"
+    "its xy and yx apparent resistivity and phase curves with their errors.\n"
+    "  --csv OUT       also write the curves at full precision to OUT\n"
+    "  --strike DEG    rotate the impedance tensor to this strike (degrees clockwise from\n"
+    "                  north) before taking xy and yx\n";
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  std::string file;
+  std::string csv;
+  quarvel::EdiReadOptions read;
+};
+
+Options parseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      std::cout << Usage;
+      std::exit(0);
+    } else if (arg == "--csv") {
+      options.csv = value();
+    } else if (arg == "--strike") {
+      const std::string text = value();
+      const auto angle = quarvel::parseRealToken(text);
+      if (!angle || !std::isfinite(static_cast<double>(*angle)))
+        throw UsageError("--strike needs an angle in degrees, not \"" + text + "\"");
+      options.read.strikeDeg = static_cast<double>(*angle);
+    } else if (!arg.empty() && arg[0] == '-') {
+      throw UsageError("unknown option " + arg);
+    } else if (options.file.empty()) {
+      options.file = arg;
+    } else {
+      throw UsageError("more than one EDI file: " + options.file + " and " + arg);
+    }
+  }
+  if (options.file.empty()) throw UsageError("no EDI file given");
+  return options;
+}
+
+// A value in 5 significant digits right-aligned in `width`, "-" where missing.
+std::string cell(const std::vector<double>& values, std::size_t i, int width) {
+  std::string text = "-";
+  if (i < values.size() && !std::isnan(values[i])) {
+    char buffer[32];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, values[i], std::chars_format::general, 5);
+    text.assign(buffer, result.ptr);
+  }
+  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+const char* sourceText(quarvel::EdiSource source) {
+  switch (source) {
+    case quarvel::EdiSource::Impedance:
+      return "impedance tensor";
+    case quarvel::EdiSource::ResistivityPhase:
+      return "apparent resistivity and phase";
+    case quarvel::EdiSource::Spectra:
+      return "cross-power spectra";
+  }
+  return "";
+}
+
+int run(const Options& options) {
+  const quarvel::EdiData data = quarvel::readEdiFile(options.file, options.read);
+  for (const quarvel::ReadWarning& warning : data.warnings)
+    std::cerr << "quarvel-data: warning: " << warning.message << '\n';
+
+  const quarvel::Sounding& s = data.sounding;
+  std::cout << "Site " << s.site << ": " << s.periodS.size() << " periods from the "
+            << sourceText(data.source) << '\n';
+  std::cout << "   period_s      rho_xy   error  phase_xy   error      rho_yx   error"
+               "  phase_yx   error\n";
+  for (std::size_t i = 0; i < s.periodS.size(); ++i) {
+    std::cout << cell(s.periodS, i, 11) << ' ' << cell(s.te.rhoaOhmM, i, 11)
+              << cell(s.te.rhoaErrorOhmM, i, 8) << cell(s.te.phaseDeg, i, 10)
+              << cell(s.te.phaseErrorDeg, i, 8) << ' ' << cell(s.tm.rhoaOhmM, i, 11)
+              << cell(s.tm.rhoaErrorOhmM, i, 8) << cell(s.tm.phaseDeg, i, 10)
+              << cell(s.tm.phaseErrorDeg, i, 8) << '\n';
+  }
+  if (!options.csv.empty()) {
+    try {
+      quarvel::writeFileAtomically(options.csv, quarvel::soundingCurvesCsv(s));
+    } catch (const std::exception& error) {
+      throw std::runtime_error("Cannot write " + options.csv + ": " + error.what());
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(parseOptions(argc, argv));
+  } catch (const UsageError& error) {
+    std::cerr << "quarvel-data: " << error.what() << '\n' << Usage;
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "quarvel-data: " << error.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Computed responses as SEG EDI files, one per site, for other MT programs.
+//
+// Each file holds the impedance tensor in mV/km/nT at the model's periods (>FREQ in Hz, in
+// the order of the period list): TE as Zxy and TM as Zyx, Zxx = Zyy = 0 as a 2-D model in
+// strike co-ordinates has them, and a mode the results lack as EMPTY (1.0E+32). From the
+// apparent resistivity rho (ohm-m) and phase phi (degrees, 45 over a half-space) of a
+// mode: |Z| = sqrt(rho / (0.2 T)), Zxy = |Z| e^(i phi), Zyx = |Z| e^(i (phi - 180)), so that
+// the EDI reader gives back rho and phi. The site's name is DATAID and SECTID; its profile
+// position (m from the left edge of the mesh, the widths of the columns left of its node)
+// is the Y of its channels and the ground elevation their reference elevation.
+
+#include <string>
+#include <vector>
+
+#include "numerics/mesh_model.h"
+#include "numerics/response_set.h"
+
+namespace quarvel {
+
+/// Profile position of node number `node` (1..ndy+1): metres from the mesh's left edge.
+long double nodePositionM(const MeshModel& model, int node);
+
+/// The EDI text of the responses at `site`. Throws ModelError when its node has no computed
+/// response (node numbers 2..ndy have one).
+std::string siteResponseEdi(const ResponseSet& results, const MeshModel& model, const Site& site);
+
+/// A file name for a site's EDI file that cannot leave its folder: the name's letters,
+/// digits, '-', '_' and '.' (others become '_', no leading '.'), "node<N>" for a name with
+/// none, then ".edi".
+std::string siteEdiFileName(const Site& site);
+
+/// Writes the EDI file of every site of `model` into `folder` (created when missing), each
+/// atomically; names as siteEdiFileName, with "_node<N>" added where two sites would share
+/// one. Returns the paths written. Throws FileError naming the folder or file that failed.
+std::vector<std::string> writeSiteEdiFiles(const ResponseSet& results, const MeshModel& model,
+                                           const std::string& folder);
+
+}  // namespace quarvel
