@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "model/errors.h"
+#include "model/input_file.h"
 
 namespace quarvel {
 
@@ -27,14 +28,6 @@ mode_t modeForNewFile(const std::string& path) {
   return 0666 & ~mask;
 }
 
-const char* kindOfNonFile(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 }  // namespace
 
 void checkOutputPath(const std::string& path, const std::vector<std::string>& inputs) {
@@ -42,7 +35,7 @@ void checkOutputPath(const std::string& path, const std::vector<std::string>& in
   struct stat target {};
   if (::stat(path.c_str(), &target) != 0) return;  // nothing there yet (or a broken link)
   if (!S_ISREG(target.st_mode))
-    throw FileError("Cannot write " + path + ": it is " + kindOfNonFile(target.st_mode) +
+    throw FileError("Cannot write " + path + ": it is " + nonFileKind(target.st_mode) +
                     ", not a file");
   for (const std::string& input : inputs) {
     struct stat read {};

@@ -13,18 +13,8 @@ namespace quarvel {
 
 namespace {
 
-// What a path names when it is not a regular file; empty for a regular file.
-const char* kindOfNonFile(mode_t mode) {
-  if (S_ISREG(mode)) return "";
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
 [[noreturn]] void refuseKind(const std::string& path, mode_t mode) {
-  throw FileError("File not found: " + path + " is " + kindOfNonFile(mode) + ", not a file");
+  throw FileError("File not found: " + path + " is " + nonFileKind(mode) + ", not a file");
 }
 
 [[noreturn]] void tooLarge(const std::string& path, std::uint64_t maxBytes,
@@ -42,6 +32,16 @@ struct Descriptor {
 };
 
 }  // namespace
+
+std::string nonFileKind(unsigned st_mode) {
+  const auto mode = static_cast<mode_t>(st_mode);
+  if (S_ISREG(mode)) return "";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
 
 std::string openFailureMessage(const std::string& path, int errorNumber) {
   if (path.empty()) return "File not found: the file name is empty";

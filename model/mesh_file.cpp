@@ -39,7 +39,7 @@ void requireInRange(const TextReader& reader, long double value, const ValueRang
                                         std::string(range.text) + ")"
                                   : quotedText(token.text) + " is outside " + range.text;
   reader.failAt(token.line, token.column, describe() + ": " + problem,
-                std::string("a number from ") + range.text, token.text);
+                std::string("a number from ") + range.text, token.text.substr(0, MaxQuotedChars));
 }
 
 // A real of a numeric record that must lie within `range`.

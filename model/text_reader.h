@@ -1,13 +1,12 @@
 #pragma once
 // Token-by-token reading of the program's text files.
 //
-// Blanks are spaces, tabs and the other characters below code 33 that are not refused
-// below. A line ends with CR LF, LF or a lone CR. A character of code 26 where the reader
-// looks for the next value or line end counts as the end of the file. Other control
-// characters (NUL, codes 1-8, 11, 12, 14-25, 27-31 and 127) are not text: the reader stops
-// at them with a message naming their line and column. A UTF-8 byte-order mark at the very
-// start is skipped. A token longer than MaxTokenChars characters is refused. Every token
-// remembers the line and column it stands on, for messages.
+// Blanks are spaces and tabs. A line ends with CR LF, LF or a lone CR. A character of code
+// 26 where the reader looks for the next value or line end counts as the end of the file.
+// Other control characters (NUL, codes 1-8, 11, 12, 14-25, 27-31 and 127) are not text: the
+// reader stops at them with a message naming their line and column. A UTF-8 byte-order mark
+// at the very start is skipped. A token longer than MaxTokenChars characters is refused.
+// Every token remembers the line and column it stands on, for messages.
 
 #include <cstdint>
 #include <istream>
