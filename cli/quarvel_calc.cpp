@@ -19,6 +19,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -26,12 +27,14 @@
 #include "model/atomic_file.h"
 #include "model/edi_file.h"
 #include "model/edi_writer.h"
+#include "model/errors.h"
 #include "model/machine.h"
 #include "model/mesh_file.h"
 #include "model/misfit.h"
 #include "model/number_text.h"
 #include "model/response_tables.h"
 #include "numerics/diagnostics.h"
+#include "numerics/errors.h"
 #include "numerics/pipeline.h"
 
 namespace {
@@ -61,6 +64,7 @@ constexpr const char* Usage =
 
 struct Options {
   std::string model;
+  bool modelGiven = false;  // an empty name given is refused, not taken for "none"
   std::string csv;
   std::vector<std::string> observed;  // SITE=FILE.edi
   quarvel::MisfitOptions misfit;
@@ -90,7 +94,8 @@ long double parseMemory(const std::string& text) {
   if (unit == "G" || unit == "g") scale = 1024.0L * 1024.0L * 1024.0L;
   if (unit == "T" || unit == "t") scale = 1024.0L * 1024.0L * 1024.0L * 1024.0L;
   if (!number || !(*number > 0) || scale == 0)
-    throw UsageError("--memory needs a size such as 512MB or 2GB, not \"" + text + "\"");
+    throw UsageError("--memory needs a size such as 512MB or 2GB, not " +
+                     quarvel::quotedText(text));
   return *number * scale;
 }
 
@@ -109,6 +114,7 @@ Options parseOptions(int argc, char** argv) {
       std::exit(0);
     } else if (arg == "--csv") {
       options.csv = value();
+      if (options.csv.empty()) throw UsageError("--csv needs a file name, not an empty text");
     } else if (arg == "--solver") {
       const std::string kind = value();
       if (kind == "dense")
@@ -116,12 +122,14 @@ Options parseOptions(int argc, char** argv) {
       else if (kind == "banded")
         options.compute.solver = quarvel::SolverKind::Banded;
       else
-        throw UsageError("unknown solver \"" + kind + "\": expected dense or banded");
+        throw UsageError("unknown solver " + quarvel::quotedText(kind) +
+                         ": expected dense or banded");
     } else if (arg == "--threads") {
       const std::string count = value();
       const auto threads = quarvel::parseIntToken(count);
       if (!threads || *threads < 1)
-        throw UsageError("--threads needs a whole number of at least 1, not \"" + count + "\"");
+        throw UsageError("--threads needs a whole number of at least 1, not " +
+                         quarvel::quotedText(count));
       options.compute.threads = *threads;
     } else if (arg == "--memory") {
       options.compute.memoryBytes = parseMemory(value());
@@ -143,8 +151,10 @@ Options parseOptions(int argc, char** argv) {
       options.diagnostics = true;
     } else if (!arg.empty() && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
-    } else if (options.model.empty()) {
+    } else if (!options.modelGiven) {
+      if (arg.empty()) throw UsageError("the model file name is empty (an unset shell variable?)");
       options.model = arg;
+      options.modelGiven = true;
     } else {
       throw UsageError("more than one model file: " + options.model + " and " + arg);
     }
@@ -159,8 +169,10 @@ std::string defaultModel() {
   return "examples/example.msh";
 }
 
-// Refuses at once an output path whose folder cannot take a new file, before any period.
-void checkWritable(const std::string& path) {
+// Refuses at once, before any period, an output path that is no file (a folder, pipe or
+// device), that is the model being read, or whose folder cannot take a new file.
+void checkWritable(const std::string& path, const std::string& model) {
+  quarvel::checkOutputPath(path, {model});
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) folder = ".";
   if (::access(folder.c_str(), W_OK) != 0)
@@ -187,9 +199,11 @@ int run(const Options& options) {
     return 0;
   }
 
-  const std::string path = options.model.empty() ? defaultModel() : options.model;
+  const std::string path = options.modelGiven ? options.model : defaultModel();
   const quarvel::MeshModel model = quarvel::readMeshModelFile(path);
-  if (!options.csv.empty()) checkWritable(options.csv);
+  if (model.nfreq == 0)
+    throw std::runtime_error(path + " has no periods (nfreq = 0): there is nothing to compute");
+  if (!options.csv.empty()) checkWritable(options.csv, path);
   // Observed data are read before the long computation, so a bad file stops it at once.
   std::vector<quarvel::ObservedSite> observed;
   for (const std::string& pair : options.observed) {
@@ -201,10 +215,16 @@ int run(const Options& options) {
     observed.push_back({site, quarvel::siteNodeByName(model, site), std::move(data.sounding)});
   }
 
-  const quarvel::ResponseSet results =
-      quarvel::computeResponseSet(model, options.compute, [&](const quarvel::PeriodResult& r) {
-        std::cerr << "period " << r.k << " of " << model.nfreq << '\n';
-      });
+  // A fault of the calculation names the file as well as the period.
+  quarvel::ResponseSet results;
+  try {
+    results =
+        quarvel::computeResponseSet(model, options.compute, [&](const quarvel::PeriodResult& r) {
+          std::cerr << "period " << r.k << " of " << model.nfreq << '\n';
+        });
+  } catch (const quarvel::NumericsError& error) {
+    throw std::runtime_error(std::string(error.what()) + " (file " + path + ")");
+  }
 
   printTable("Rho TE", results, quarvel::Quantity::ApparentResistivity);
   std::cout << '\n';
@@ -220,7 +240,7 @@ int run(const Options& options) {
       std::cerr << "wrote " << written << '\n';
   if (!options.csv.empty()) {
     try {
-      quarvel::writeFileAtomically(options.csv, quarvel::responseCsv(results));
+      quarvel::writeFileAtomically(options.csv, quarvel::responseCsv(results), {path});
     } catch (const std::exception& error) {
       throw std::runtime_error("Cannot write " + options.csv + ": " + error.what());
     }
@@ -236,6 +256,9 @@ int main(int argc, char** argv) {
   } catch (const UsageError& error) {
     std::cerr << "quarvel-calc: " << error.what() << '\n' << Usage;
     return 2;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "quarvel-calc: not enough memory\n";
+    return 1;
   } catch (const std::exception& error) {
     std::cerr << "quarvel-calc: " << error.what() << '\n';
     return 1;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "model/errors.h"
+#include "model/input_file.h"
 
 namespace quarvel {
 
@@ -29,8 +30,25 @@ mode_t modeForNewFile(const std::string& path) {
 
 }  // namespace
 
-void writeFileAtomically(const std::string& path, std::string_view data) {
-  // 1. A temporary file of its own beside the target.
+void checkOutputPath(const std::string& path, const std::vector<std::string>& inputs) {
+  if (path.empty()) throw FileError("Cannot write a file without a name: the name is empty");
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return;  // nothing there yet (or a broken link)
+  if (!S_ISREG(target.st_mode))
+    throw FileError("Cannot write " + path + ": it is " + nonFileKind(target.st_mode) +
+                    ", not a file");
+  for (const std::string& input : inputs) {
+    struct stat read {};
+    if (::stat(input.c_str(), &read) == 0 && read.st_dev == target.st_dev &&
+        read.st_ino == target.st_ino)
+      throw FileError("Cannot write " + path + ": it is the input file " + input);
+  }
+}
+
+void writeFileAtomically(const std::string& path, std::string_view data,
+                         const std::vector<std::string>& inputs) {
+  // 1. Only where a file may be written; a temporary file of its own beside the target.
+  checkOutputPath(path, inputs);
   const std::filesystem::path target(path);
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";

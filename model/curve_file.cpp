@@ -2,11 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
 #include "model/errors.h"
+#include "model/input_file.h"
 #include "model/text_reader.h"
 
 namespace quarvel {
@@ -68,12 +67,8 @@ CurveFileData readCurves(std::istream& in, const std::string& sourceName) {
 }
 
 CurveFileData readCurveFile(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error))
-    throw FileError("File not found: " + path + " is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError("File not found: " + path);
-  return readCurves(in, path);
+  InputText file(path, MaxCurveFileBytes, "curve file");
+  return readCurves(file.stream(), path);
 }
 
 }  // namespace quarvel

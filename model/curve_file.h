@@ -32,7 +32,8 @@ struct CurveFileData {
 /// Reads a curve file. Throws FileError when the first token is not an integer; an error in
 /// the site blocks ends the reading with a warning, keeping the points read so far.
 CurveFileData readCurves(std::istream& in, const std::string& sourceName);
-/// Opens `path` and reads it as readCurves does ("File not found" when it cannot be opened).
+/// Reads the curve file `path` as readCurves does, after InputText has refused what is not a
+/// regular file of at most MaxCurveFileBytes ("File not found: <path>" when it is missing).
 CurveFileData readCurveFile(const std::string& path);
 
 }  // namespace quarvel

@@ -1,15 +1,14 @@
 #include "model/mesh_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <system_error>
 #include <vector>
 
 #include "model/atomic_file.h"
 #include "model/errors.h"
+#include "model/input_file.h"
 #include "model/number_text.h"
 #include "model/store_layout.h"
 #include "model/text_reader.h"
@@ -27,6 +26,28 @@ std::string shortestText(long double value) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+}
+
+// Refuses the value just read when it lies outside `range`, naming it as written.
+template <class Describe>
+void requireInRange(const TextReader& reader, long double value, const ValueRange& range,
+                    Describe&& describe) {
+  if (value >= range.low && value <= range.high) return;
+  const TextToken& token = reader.lastToken();
+  const std::string problem = token.atEnd
+                                  ? "the file ends early (a missing value reads as 0, outside " +
+                                        std::string(range.text) + ")"
+                                  : quotedText(token.text) + " is outside " + range.text;
+  reader.failAt(token.line, token.column, describe() + ": " + problem,
+                std::string("a number from ") + range.text, token.text.substr(0, MaxQuotedChars));
+}
+
+// A real of a numeric record that must lie within `range`.
+template <class Describe>
+long double readInRange(TextReader& reader, const ValueRange& range, Describe&& describe) {
+  const long double value = reader.readReal(describe);
+  requireInRange(reader, value, range, describe);
+  return value;
 }
 
 }  // namespace
@@ -55,7 +76,7 @@ MeshModel readMeshModel(std::istream& in, const std::string& sourceName) {
   for (int v = 0; v < 4; ++v)
     counts[v] = reader.readCount(
         [&] { return "header value " + std::to_string(v + 1) + " (" + countNames[v] + ")"; });
-  const int headerLine = reader.lastTokenLine();
+  const auto headerLine = reader.lastTokenLine();
   reader.skipRestOfLine();
   const auto [nfreq, ndz, ndy, lvatm] = counts;
   if (const std::string problem = countsProblem(nfreq, ndz, ndy, lvatm); !problem.empty())
@@ -68,20 +89,20 @@ MeshModel readMeshModel(std::istream& in, const std::string& sourceName) {
   // 2. Periods, s, as the period table holds them: three significant digits.
   m.periodS.setLength(static_cast<std::size_t>(nfreq) + 1);
   for (int i = 1; i <= nfreq; ++i)
-    m.periodS[i] =
-        textToFloat(periodCellText(reader.readReal([&] { return numbered("period ", i); })));
+    m.periodS[i] = textToFloat(
+        periodCellText(readInRange(reader, PeriodRangeS, [&] { return numbered("period ", i); })));
   reader.skipRestOfLine();
 
   // 3. Row heights, m.
   m.dzM.setLength(static_cast<std::size_t>(ndz) + 1);
   for (int i = 1; i <= ndz; ++i)
-    m.dzM[i] = reader.readReal([&] { return numbered("row thickness ", i); });
+    m.dzM[i] = readInRange(reader, SizeRangeM, [&] { return numbered("row thickness ", i); });
   reader.skipRestOfLine();
 
   // 4. Column widths, m.
   m.dyM.setLength(static_cast<std::size_t>(ndy) + 1);
   for (int j = 1; j <= ndy; ++j)
-    m.dyM[j] = reader.readReal([&] { return numbered("column width ", j); });
+    m.dyM[j] = readInRange(reader, SizeRangeM, [&] { return numbered("column width ", j); });
   reader.skipRestOfLine();
 
   // 5. Resistivities, ohm-m: the air rows hold the air resistivity, every ground row is one
@@ -91,18 +112,26 @@ MeshModel readMeshModel(std::istream& in, const std::string& sourceName) {
     for (int j = 1; j <= ndy + 1; ++j) m.rhoOhmM[i][j] = AirResistivity;
   for (int i = lvatm + 1; i <= ndz; ++i) {
     for (int j = 1; j <= ndy + 1; ++j)
-      m.rhoOhmM[i][j] = reader.readReal(
-          [&] { return "resistivity row " + std::to_string(i) + ", value " + std::to_string(j); });
+      m.rhoOhmM[i][j] = readInRange(reader, ResistivityRangeOhmM, [&] {
+        return "resistivity row " + std::to_string(i) + ", value " + std::to_string(j);
+      });
     reader.skipRestOfLine();
   }
 
-  // 6. Ground elevation, m.
-  m.elevationM = reader.readReal([] { return std::string("elevation"); });
+  // 6. Ground elevation, m; checked also as the store shows it (km in the general form, as
+  //    Save As writes it back), so that a file that loads saves and loads again.
+  const auto elevation = [] { return std::string("elevation"); };
+  m.elevationM = reader.readReal(elevation);
+  if (m.elevationM != 0) {
+    requireInRange(reader, std::fabs(m.elevationM), ElevationMagnitudeRangeM, elevation);
+    const long double shownM = textToFloat(formatGeneral(m.elevationM / 1000.0L)) * 1000.0L;
+    requireInRange(reader, std::fabs(shownM), ElevationMagnitudeRangeM, elevation);
+  }
   reader.skipRestOfLine();
 
   // 7. Site count.
   const std::int32_t nsite = reader.readCount([] { return std::string("site count"); });
-  const int siteCountLine = reader.lastTokenLine();
+  const auto siteCountLine = reader.lastTokenLine();
   reader.skipRestOfLine();
   if (nsite < 0)
     reader.fail(siteCountLine,
@@ -124,12 +153,8 @@ MeshModel readMeshModel(std::istream& in, const std::string& sourceName) {
 }
 
 MeshModel readMeshModelFile(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error))
-    throw FileError("File not found: " + path + " is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError("File not found: " + path);
-  return readMeshModel(in, path);
+  InputText file(path, MaxMeshFileBytes, "mesh file");
+  return readMeshModel(file.stream(), path);
 }
 
 void showModelInStore(const MeshModel& model, ModelStore& m) {

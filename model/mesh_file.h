@@ -18,6 +18,24 @@ namespace quarvel {
 /// Name of the file that Save As writes in the working directory.
 inline constexpr const char* SaveAsFileName = "temp.msh";
 
+/// Values a mesh file may hold, from `low` to `high`; the reader refuses others.
+struct ValueRange {
+  long double low;
+  long double high;
+  const char* text;  ///< the range for messages, with its unit
+};
+
+/// Row heights and column widths, m.
+inline constexpr ValueRange SizeRangeM{1e-3L, 1e7L, "1e-3 m to 1e7 m"};
+/// Ground resistivities, ohm-m.
+inline constexpr ValueRange ResistivityRangeOhmM{1e-8L, 1e20L, "1e-8 to 1e20 ohm-m"};
+/// Periods, s.
+inline constexpr ValueRange PeriodRangeS{1e-8L, 1e8L, "1e-8 s to 1e8 s"};
+/// Magnitude of a ground elevation other than 0, m (below 1 mm the kilometres the window
+/// shows could not be read back).
+inline constexpr ValueRange ElevationMagnitudeRangeM{
+    1e-3L, 1e5L, "-1e5 m to 1e5 m, with a magnitude of at least 1e-3 m unless it is 0"};
+
 /// Text of an air cell: the air resistivity in "%6.1e", "1.0E+013".
 std::string airCellText();
 
@@ -33,10 +51,12 @@ std::string periodCellText(long double periodS);
 /// of their text), row heights, column widths, resistivities (air rows 1..lvatm hold
 /// AirResistivity), elevation in metres and sites. A ParseError ("Invalid input: line N,
 /// <record and value> ...") says where reading stopped; counts that cannot describe a
-/// model (negative, lvatm above ndz, a table beyond MaxTableCells, more than 12 sites) are
-/// refused the same way. `sourceName` names the file in messages.
+/// model (negative, lvatm above ndz, a table beyond MaxTableCells, more than 12 sites) and
+/// values outside their ranges above (0 included) are refused the same way. `sourceName`
+/// names the file in messages.
 MeshModel readMeshModel(std::istream& in, const std::string& sourceName);
-/// Opens `path` and reads it as readMeshModel does ("File not found" when it cannot be opened).
+/// Reads the mesh file `path` as readMeshModel does, after InputText has refused what is
+/// not a regular file of at most MaxMeshFileBytes ("File not found: <path>" when missing).
 MeshModel readMeshModelFile(const std::string& path);
 
 /// Replaces every field and table of the store by the texts of `model` (the formats above,
@@ -47,7 +67,7 @@ void showModelInStore(const MeshModel& model, ModelStore& store);
 /// Reads a mesh file into the store (readMeshModel, then showModelInStore). On any error
 /// `store` is left exactly as it was.
 void readMesh(std::istream& in, ModelStore& store, const std::string& sourceName);
-/// Opens `path` and reads it as readMesh does ("File not found" when it cannot be opened).
+/// Reads the mesh file `path` as readMeshModelFile does, into the store as readMesh does.
 void readMeshFile(const std::string& path, ModelStore& store);
 
 /// Writes the store as a mesh file (CR LF line ends), converting the counts as it goes.

@@ -1,5 +1,7 @@
 #include "model/number_text.h"
 
+#include <mpfr.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -21,9 +23,8 @@ bool isDigit(char ch) {
 }
 
 std::string conversionMessage(std::string_view text, const char* kind, std::string_view where) {
-  std::string message = "\"";
-  message += text;
-  message += "\" is an invalid ";
+  std::string message = quotedText(text);
+  message += " is an invalid ";
   message += kind;
   if (!where.empty()) {
     message += " (";
@@ -33,34 +34,27 @@ std::string conversionMessage(std::string_view text, const char* kind, std::stri
   return message;
 }
 
-// The exact decimal expansion of a positive finite value: value = d.ddd x 10^exponent,
-// `digits` holding every significant digit without trailing zeros.
-struct ExactDecimal {
+// The first `count` significant decimal digits of a positive finite value, cut off (not
+// rounded), and the decimal exponent of the first: value = d.ddd... x 10^exponent. MPFR
+// works them out exactly from the binary value at a cost that grows with `count`, not with
+// the magnitude of the value (1e-4931 costs what 0.5 costs).
+struct LeadingDigits {
   std::string digits;
-  int exponent = 0;
+  long exponent = 0;
 };
 
-ExactDecimal exactDecimal(long double value) {
-  // value = m * 2^k with a 64-bit integer m; for k < 0 its exact expansion has at most
-  // 20 + |k| log10(5) significant digits, for k >= 0 at most e log10(2) + 1.
-  int e = 0;
-  std::frexp(value, &e);
-  const int k = e - std::numeric_limits<long double>::digits;
-  const int precision =
-      k < 0 ? 24 + static_cast<int>(-k * 0.69898) : 4 + static_cast<int>(e * 0.30103);
-  std::string buffer(static_cast<std::size_t>(precision) + 32, '\0');
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::scientific, precision);
-  buffer.resize(static_cast<std::size_t>(result.ptr - buffer.data()));
-
-  ExactDecimal decimal;
-  const std::size_t ePos = buffer.find('e');
-  for (std::size_t i = 0; i < ePos; ++i)
-    if (isDigit(buffer[i])) decimal.digits += buffer[i];
-  while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
-  std::from_chars(buffer.data() + ePos + (buffer[ePos + 1] == '+' ? 2 : 1),
-                  buffer.data() + buffer.size(), decimal.exponent);
-  return decimal;
+LeadingDigits leadingDigits(long double value, std::size_t count) {
+  mpfr_t x;
+  mpfr_init2(x, std::numeric_limits<long double>::digits);
+  mpfr_set_ld(x, value, MPFR_RNDN);  // exact: the precision is that of long double
+  mpfr_exp_t exponent = 0;
+  char* text = mpfr_get_str(nullptr, &exponent, 10, std::max<std::size_t>(count, 2), x, MPFR_RNDZ);
+  LeadingDigits result;
+  result.digits.assign(text, count);
+  result.exponent = static_cast<long>(exponent) - 1;  // MPFR gives 0.ddd... x 10^exponent
+  mpfr_free_str(text);
+  mpfr_clear(x);
+  return result;
 }
 
 // The first `count` digits of `digits` (padded with zeros), rounded half away from zero on
@@ -110,7 +104,10 @@ std::optional<std::int32_t> parseIntToken(std::string_view token) {
   return static_cast<std::int32_t>(value);
 }
 
-std::optional<long double> parseRealToken(std::string_view token) {
+namespace {
+
+// Where the digits of a real token start (after its sign), or npos when `token` is no real.
+std::size_t realMantissaStart(std::string_view token) {
   std::size_t i = 0;
   if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
   const std::size_t mantissaStart = i;
@@ -120,15 +117,27 @@ std::optional<long double> parseRealToken(std::string_view token) {
     ++i;
     while (i < token.size() && isDigit(token[i])) ++i, ++mantissaDigits;
   }
-  if (mantissaDigits == 0) return std::nullopt;
+  if (mantissaDigits == 0) return std::string_view::npos;
   if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
     ++i;
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
     const std::size_t exponentStart = i;
     while (i < token.size() && isDigit(token[i])) ++i;
-    if (i == exponentStart) return std::nullopt;
+    if (i == exponentStart) return std::string_view::npos;
   }
-  if (i != token.size()) return std::nullopt;
+  if (i != token.size()) return std::string_view::npos;
+  return mantissaStart;
+}
+
+}  // namespace
+
+bool isRealSyntax(std::string_view token) {
+  return realMantissaStart(token) != std::string_view::npos;
+}
+
+std::optional<long double> parseRealToken(std::string_view token) {
+  const std::size_t mantissaStart = realMantissaStart(token);
+  if (mantissaStart == std::string_view::npos) return std::nullopt;
 
   // The syntax is checked above; from_chars converts it exactly, whatever the locale.
   long double magnitude = 0;
@@ -166,15 +175,18 @@ std::string formatFixed(long double value, int width, int decimals) {
   if (!std::isfinite(value)) return padLeft(nonFiniteText(value), width);
   decimals = std::max(decimals, 0);
 
-  // The whole number round(|value| * 10^decimals) as a digit string.
+  // The whole number round(|value| * 10^decimals) as a digit string: the digits up to the
+  // last decimal, and the one after it for the rounding.
   std::string whole = "0";
   if (value != 0) {
-    const ExactDecimal decimal = exactDecimal(std::fabs(value));
-    const long long count = static_cast<long long>(decimal.exponent) + 1 + decimals;
+    const long double magnitude = std::fabs(value);
+    const LeadingDigits first = leadingDigits(magnitude, 1);
+    const long long count = static_cast<long long>(first.exponent) + 1 + decimals;
     if (count == 0) {
-      whole.assign(1, decimal.digits[0] >= '5' ? '1' : '0');
+      whole.assign(1, first.digits[0] >= '5' ? '1' : '0');
     } else if (count > 0) {
-      roundDigits(decimal.digits, static_cast<std::size_t>(count), whole);
+      const auto kept = static_cast<std::size_t>(count);
+      roundDigits(leadingDigits(magnitude, kept + 1).digits, kept, whole);
     }
   }
   const bool isZero = whole.find_first_not_of('0') == std::string::npos;
@@ -197,9 +209,9 @@ std::string formatExp(long double value, int width, int digits) {
   const auto count = static_cast<std::size_t>(std::max(digits, 2));
 
   std::string mantissa(count, '0');
-  int exponent = 0;
+  long exponent = 0;
   if (value != 0) {
-    const ExactDecimal decimal = exactDecimal(std::fabs(value));
+    const LeadingDigits decimal = leadingDigits(std::fabs(value), count + 1);
     exponent = decimal.exponent;
     if (roundDigits(decimal.digits, count, mantissa)) {
       mantissa.pop_back();

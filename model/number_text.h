@@ -27,13 +27,17 @@ std::optional<std::int32_t> parseIntToken(std::string_view token);
 /// beyond the range of long double is refused.
 std::optional<long double> parseRealToken(std::string_view token);
 
+/// True when `token` has the form parseRealToken accepts, whatever its magnitude.
+bool isRealSyntax(std::string_view token);
+
 /// Plain integer text: 13 -> "13", -4 -> "-4".
 std::string intText(long long value);
 /// "%Nd": the integer right-aligned in `width` characters (never truncated).
 std::string formatInt(long long value, int width);
 /// "%N.Pf": fixed notation rounded to `decimals` places (no point when 0), right-aligned.
 /// Rounds the exact binary value to nearest, exact ties away from zero; a result that
-/// rounds to zero has no minus sign.
+/// rounds to zero has no minus sign. The cost grows with the length of the text, never with
+/// the magnitude alone (1e-4931 costs what 0.5 costs).
 std::string formatFixed(long double value, int width, int decimals);
 /// "%N.Pe": exponent notation with `digits` significant digits (at least 2), "E", the
 /// exponent's sign and at least three exponent digits, right-aligned: 0.01, 6, 3 -> "1.00E-002".

@@ -1,6 +1,7 @@
 #pragma once
 // Observed data of a site, as read from a curve file (and other observation formats).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,9 @@ struct Sounding {
 
 /// Something a reader skipped or could not read, while what it read before stays.
 struct ReadWarning {
-  std::string file;     ///< the file's name, may be empty
-  int line = 0;         ///< line, from 1; 0 when not known
-  std::string message;  ///< the user-facing text, naming file and line
+  std::string file;       ///< the file's name, may be empty
+  std::int64_t line = 0;  ///< line, from 1; 0 when not known
+  std::string message;    ///< the user-facing text, naming file and line
 };
 
 }  // namespace quarvel

@@ -25,6 +25,13 @@ class SingularMatrixError : public NumericsError {
   using NumericsError::NumericsError;
 };
 
+/// A calculation that ran out of memory: "Not enough memory for a mesh of N x M cells (about
+/// X GB needed)".
+class NotEnoughMemoryError : public NumericsError {
+ public:
+  using NumericsError::NumericsError;
+};
+
 /// A model refused before any computation; the message names the count, cell or period.
 class ModelCheckError : public NumericsError {
  public:

@@ -33,9 +33,10 @@ void checkMeshModel(const MeshModel& model) {
   if (nfreq < 0)
     throw ModelCheckError("The number of periods (nfreq) is " + str(nfreq) +
                           ": it must not be negative");
-  if (model.ndz < 4)
+  // At least one air row above at least four ground rows.
+  if (model.ndz < 5)
     throw ModelCheckError("The number of cell rows (ndz) is " + str(model.ndz) +
-                          ": at least 4 are needed");
+                          ": at least 5 are needed (1 air row and 4 ground rows)");
   if (model.ndy < 4)
     throw ModelCheckError("The number of cell columns (ndy) is " + str(model.ndy) +
                           ": at least 4 are needed");

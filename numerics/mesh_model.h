@@ -40,7 +40,7 @@ struct MeshModel {
 };
 
 /// Refuses, with a message naming the offending count, cell or period, a model that cannot
-/// be solved: ndz < 4 or ndy < 4, lvatm outside 1..ndz-4, a row height, column width,
+/// be solved: ndz < 5 or ndy < 4, lvatm outside 1..ndz-4, a row height, column width,
 /// resistivity (rows 1..ndz, columns 1..ndy+1) or period (1..nfreq) that is zero, negative
 /// or not finite, or a negative nfreq. Throws ModelCheckError.
 void checkMeshModel(const MeshModel& model);

@@ -101,16 +101,28 @@ struct Worker {
   std::vector<std::unique_ptr<LinearSolver>> solvers;  // one per entry of options.modes
 };
 
+// Where an arithmetic fault happened: " in period 3 (1E-30 s)".
+std::string periodPlace(int k, long double periodS) {
+  return " in period " + std::to_string(k) + " (" + formatGeneral(periodS) + " s)";
+}
+
 PeriodResult computePeriod(const MeshModel& model, const ComputeOptions& options, int k,
                            Worker& worker, const CancelCheck& cancel) {
   PeriodResult result;
   result.k = k;
   result.periodS = model.periodS[static_cast<std::size_t>(k)];
-  for (std::size_t m = 0; m < options.modes.size(); ++m) {
-    const Mode mode = options.modes[m];
-    ModeResponse response = periodModeResponse(mode, result.periodS, worker.workspace,
-                                               *worker.solvers[m], options.tipper, cancel);
-    (mode == Mode::TE ? result.te : result.tm) = std::move(response);
+  // An arithmetic fault names the period it happened in.
+  try {
+    for (std::size_t m = 0; m < options.modes.size(); ++m) {
+      const Mode mode = options.modes[m];
+      ModeResponse response = periodModeResponse(mode, result.periodS, worker.workspace,
+                                                 *worker.solvers[m], options.tipper, cancel);
+      (mode == Mode::TE ? result.te : result.tm) = std::move(response);
+    }
+  } catch (const FloatingPointError& fault) {
+    throw FloatingPointError(fault.what() + periodPlace(k, result.periodS));
+  } catch (const SingularMatrixError& fault) {
+    throw SingularMatrixError(fault.what() + periodPlace(k, result.periodS));
   }
   return result;
 }
@@ -227,15 +239,11 @@ int workersThatFit(const MeshModel& model, const ComputeOptions& options, int re
   return fitting < requested ? static_cast<int>(fitting) : requested;
 }
 
-void computeResponses(const MeshModel& model, const ComputeOptions& options,
-                      const PeriodCallback& onPeriod) {
-  checkMeshModel(model);
-  for (Mode mode : options.modes) modeSystemShape(mode, model);  // refuses a mode not built yet
-  const int nfreq = model.nfreq;
-  int threads = std::max(options.threads, 1);
-  threads = workersThatFit(model, options, std::min(threads, std::max(nfreq, 1)));
-  if (nfreq == 0) return;
+namespace {
 
+void computeOnThreads(const MeshModel& model, const ComputeOptions& options, int threads,
+                      const PeriodCallback& onPeriod) {
+  const int nfreq = model.nfreq;
   if (threads == 1) {
     Worker worker(model, options);
     for (int k = 1; k <= nfreq; ++k) {
@@ -253,6 +261,27 @@ void computeResponses(const MeshModel& model, const ComputeOptions& options,
     PeriodOutcome outcome = pool.take(k);
     if (outcome.error) std::rethrow_exception(outcome.error);
     if (onPeriod) onPeriod(outcome.result);
+  }
+}
+
+}  // namespace
+
+void computeResponses(const MeshModel& model, const ComputeOptions& options,
+                      const PeriodCallback& onPeriod) {
+  checkMeshModel(model);
+  for (Mode mode : options.modes) modeSystemShape(mode, model);  // refuses a mode not built yet
+  const int nfreq = model.nfreq;
+  int threads = std::max(options.threads, 1);
+  threads = workersThatFit(model, options, std::min(threads, std::max(nfreq, 1)));
+  if (nfreq == 0) return;
+  try {
+    computeOnThreads(model, options, threads, onPeriod);
+  } catch (const std::bad_alloc&) {
+    throw NotEnoughMemoryError(
+        "Not enough memory for a mesh of " + std::to_string(model.ndz) + " x " +
+        std::to_string(model.ndy) + " cells (about " +
+        memoryText(workerBytes(model, options) * threads, true) + " needed" +
+        (threads > 1 ? " by " + std::to_string(threads) + " periods computed at once" : "") + ")");
   }
 }
 

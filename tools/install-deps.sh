@@ -9,6 +9,8 @@ packages=(
   fonts-liberation2                              # Liberation Serif stands in for Times New Roman
   xvfb xauth                                     # headless window for screenshots
   libgtest-dev libbenchmark-dev                  # tests and benchmarks
+  libmpfr-dev pkg-config                         # exact decimal digits of number formats
+  clang-14 libclang-rt-14-dev                    # fuzzing of the file readers (libFuzzer)
   clang-format                                   # source layout check
   time                                           # /usr/bin/time -v for peak memory
 )

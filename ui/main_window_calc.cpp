@@ -6,13 +6,16 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <cmath>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "model/calc_input.h"
 #include "model/machine.h"
 #include "model/response_tables.h"
+#include "numerics/errors.h"
 #include "numerics/pipeline.h"
+#include "ui/file_name_edit.h"
 #include "ui/main_window.h"
 #include "ui/string_grid.h"
 #include "ui/window_building.h"
@@ -77,16 +80,30 @@ void TForm1::Button1Click() {
     ProgressShown progress(ProgressBar1);
     StringGridModel* rhoGrid = StringGrid5->gridModel();
     StringGridModel* phaseGrid = StringGrid10->gridModel();
-    results = computeResponseSet(model, options, [&](const PeriodResult& period) {
-      const int k = period.k;
-      ProgressBar1->setValue(progressPercent(k, nfreq));
-      showResultRow(period, store_);
-      rhoGrid->rowTextsChanged(k);
-      phaseGrid->rowTextsChanged(k);
-      // The window gets no other chance to paint until the calculation ends.
-      ProgressBar1->repaint();
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    // A fault of the arithmetic (or of the memory) also names the file the model was read
+    // from; the message of the core names the period.
+    const std::string file = FileNameEdit3->fileName().toStdString();
+    const auto place = [&](const std::exception& error) {
+      return std::string(error.what()) + (file.empty() ? "" : " (model read from " + file + ")");
+    };
+    try {
+      results = computeResponseSet(model, options, [&](const PeriodResult& period) {
+        const int k = period.k;
+        ProgressBar1->setValue(progressPercent(k, nfreq));
+        showResultRow(period, store_);
+        rhoGrid->rowTextsChanged(k);
+        phaseGrid->rowTextsChanged(k);
+        // The window gets no other chance to paint until the calculation ends.
+        ProgressBar1->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      });
+    } catch (const FloatingPointError& error) {
+      throw FloatingPointError(place(error));
+    } catch (const SingularMatrixError& error) {
+      throw SingularMatrixError(place(error));
+    } catch (const NotEnoughMemoryError& error) {
+      throw NotEnoughMemoryError(place(error));
+    }
   }
 
   // 4. The computed curve of every site: log10 rhoa against log10 period, from the

@@ -1,5 +1,6 @@
 # Runs quarvel-calc and checks what it prints. Variables: CALC (the program), MODE
-# (example, diagnostics or errors) and WORK (a scratch directory).
+# (example, diagnostics, errors, exact or hostile), WORK (a scratch directory) and SANITIZE
+# (ON in a sanitizer build).
 
 function(fail)
   message(FATAL_ERROR ${ARGN})
@@ -14,7 +15,7 @@ function(run_calc)
   set(ERR "${err}" PARENT_SCOPE)
 endfunction()
 
-# Expects a non-zero exit code and a message matching `pattern` on stderr.
+# Expects a non-zero exit code and a message matching `pattern` on stderr; sets RC and ERR.
 function(expect_refusal pattern)
   run_calc(${ARGN})
   if(RC EQUAL 0)
@@ -23,6 +24,8 @@ function(expect_refusal pattern)
   if(NOT ERR MATCHES "${pattern}")
     fail("quarvel-calc ${ARGN}: stderr does not match '${pattern}':\n${ERR}")
   endif()
+  set(RC "${RC}" PARENT_SCOPE)
+  set(ERR "${ERR}" PARENT_SCOPE)
 endfunction()
 
 if(MODE STREQUAL "example")
@@ -102,7 +105,8 @@ elseif(MODE STREQUAL "errors")
                  "100 100 -5 100 100 100 100 100 100 100 100 100 100 100 100 100 100 100 100 100 100"
                  negative "${example}")
   file(WRITE ${WORK}/negative.msh "${negative}")
-  expect_refusal("Resistivity of row 16, column 3 is -5 ohm-m" ${WORK}/negative.msh)
+  expect_refusal("line 14, resistivity row 16, value 3: \"-5\" is outside 1e-8 to 1e20 ohm-m"
+                 ${WORK}/negative.msh)
   string(REPLACE "0.01  0.0215" "0.01  0,0215" comma "${example}")
   file(WRITE ${WORK}/comma.msh "${comma}")
   expect_refusal("Invalid input" ${WORK}/comma.msh)
@@ -166,6 +170,124 @@ elseif(MODE STREQUAL "edi")
   expect_refusal("File not found" --observed MT01=${out}/missing.edi)
   expect_refusal("--observed needs SITE=FILE.edi" --observed MT01)
   expect_refusal("--error-floor needs a percentage" --error-floor five)
+elseif(MODE STREQUAL "hostile")
+  # Hostile paths and inputs: each refused with a message saying what is wrong, at once (no
+  # wait on a pipe, no endless read), and nothing is written over.
+  set(h ${WORK}/hostile)
+  file(REMOVE_RECURSE ${h})
+  file(MAKE_DIRECTORY ${h})
+  # A small model that computes in a moment.
+  string(REPEAT "100 " 5 row)
+  set(small "1 6 4 1\n1\n100 50 50 50 50 50\n300 300 300 300\n")
+  foreach(i RANGE 1 5)
+    string(APPEND small "${row}\n")
+  endforeach()
+  string(APPEND small "0\n1\n3\nMT01\n")
+  file(WRITE ${h}/small.msh "${small}")
+  execute_process(COMMAND mkfifo ${h}/pipe.msh RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    fail("mkfifo failed")
+  endif()
+  file(CREATE_LINK /dev/null ${h}/null.csv SYMBOLIC)
+
+  # (an empty argument must be written out: a list expansion drops it)
+  execute_process(COMMAND ${CALC} "" RESULT_VARIABLE RC ERROR_VARIABLE ERR OUTPUT_QUIET)
+  if(NOT RC EQUAL 2 OR NOT ERR MATCHES "the model file name is empty")
+    fail("an empty model name: ${RC}\n${ERR}")
+  endif()
+  execute_process(COMMAND ${CALC} --csv "" ${h}/small.msh RESULT_VARIABLE RC ERROR_VARIABLE ERR
+                  OUTPUT_QUIET)
+  if(NOT RC EQUAL 2 OR NOT ERR MATCHES "--csv needs a file name")
+    fail("an empty --csv name: ${RC}\n${ERR}")
+  endif()
+  expect_refusal("File not found: /dev/zero is a device, not a file" /dev/zero)
+  expect_refusal("File not found: ${h}/pipe.msh is a named pipe \\(FIFO\\), not a file"
+                 ${h}/pipe.msh)
+  expect_refusal("File not found: ${h} is a folder, not a file" ${h})
+  string(REPLACE "1 6 4 1" "0 6 4 1" noPeriods "${small}")
+  file(WRITE ${h}/no_periods.msh "${noPeriods}")
+  expect_refusal("no_periods.msh has no periods \\(nfreq = 0\\)" ${h}/no_periods.msh)
+
+  # Values far outside what a model can hold are refused at load, naming the value.
+  string(REPLACE "1 6 4 1\n1\n" "1 6 4 1\n1e-30\n" shortPeriod "${small}")
+  file(WRITE ${h}/short_period.msh "${shortPeriod}")
+  expect_refusal("line 2, period 1: \"1e-30\" is outside 1e-8 s to 1e8 s \\(file ${h}/short_period.msh\\)"
+                 ${h}/short_period.msh)
+  # A first token of 5000 characters is quoted with its first 40 only.
+  string(REPEAT "9" 5000 longToken)
+  file(WRITE ${h}/long_token.msh "${longToken}x\n")
+  expect_refusal("\"9999999999999999999999999999999999999999...\" \\(5001 characters\\)"
+                 ${h}/long_token.msh)
+  string(LENGTH "${ERR}" errLength)
+  if(errLength GREATER 400)
+    fail("the message of a long token is ${errLength} characters long:\n${ERR}")
+  endif()
+  # A byte-order mark at the start is skipped; a NUL inside a number is refused where it is.
+  execute_process(COMMAND sh -c "printf '\\357\\273\\277' && cat \"$0\"" ${h}/small.msh
+                  OUTPUT_FILE ${h}/bom.msh)
+  run_calc(${h}/bom.msh)
+  if(NOT RC EQUAL 0)
+    fail("a model with a byte-order mark was refused:\n${ERR}")
+  endif()
+  execute_process(COMMAND printf "1 6 4 1\\n0.\\0005\\n" OUTPUT_FILE ${h}/nul.msh)
+  expect_refusal("line 2, column 3: control character NUL \\(code 0\\)" ${h}/nul.msh)
+
+  # An arithmetic fault names the period and the file: cells of 10,000 km and 1e-8 ohm-m
+  # under the shortest period are beyond what the arithmetic can carry.
+  string(REPEAT "1e7 " 6 heights)
+  string(REPEAT "1e7 " 4 widths)
+  string(REPEAT "1e-8 " 5 row)
+  string(REPEAT "${row}\n" 5 rows)
+  file(WRITE ${h}/extreme.msh "1 6 4 1\n1e-8\n${heights}\n${widths}\n${rows}0\n0\n")
+  expect_refusal("Invalid floating point operation in period 1 \\(1E-8 s\\) \\(file ${h}/extreme.msh\\)"
+                 --threads 1 ${h}/extreme.msh)
+
+  # Output paths: never the model being read, a pipe or a device; a file planted under the
+  # old fixed temporary name is left alone.
+  file(READ ${h}/small.msh before)
+  expect_refusal("Cannot write ${h}/small.msh: it is the input file ${h}/small.msh"
+                 --csv ${h}/small.msh ${h}/small.msh)
+  file(READ ${h}/small.msh after)
+  if(NOT before STREQUAL after)
+    fail("--csv over the model changed the model")
+  endif()
+  if(ERR MATCHES "period 1 of")
+    fail("the output path was refused only after computing:\n${ERR}")
+  endif()
+  expect_refusal("Cannot write ${h}/pipe.msh: it is a named pipe \\(FIFO\\), not a file"
+                 --csv ${h}/pipe.msh ${h}/small.msh)
+  expect_refusal("Cannot write ${h}/null.csv: it is a device, not a file"
+                 --csv ${h}/null.csv ${h}/small.msh)
+  execute_process(COMMAND test -p ${h}/pipe.msh RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    fail("the named pipe was replaced")
+  endif()
+  file(WRITE ${h}/victim.txt "keep me")
+  file(CREATE_LINK ${h}/victim.txt ${h}/out.csv.tmp SYMBOLIC)
+  run_calc(--csv ${h}/out.csv ${h}/small.msh)
+  if(NOT RC EQUAL 0)
+    fail("quarvel-calc --csv failed (${RC}):\n${ERR}")
+  endif()
+  file(READ ${h}/victim.txt victim)
+  if(NOT victim STREQUAL "keep me")
+    fail("a file planted beside the output was written over")
+  endif()
+
+  # Under a memory limit, a mesh whose solve does not fit says so (the sanitizers need the
+  # address space for themselves).
+  if(NOT SANITIZE)
+    string(REPEAT "50 " 400 heights)
+    string(REPEAT "100 " 400 widths)
+    string(REPEAT "100 " 401 row)
+    string(REPEAT "${row}\n" 399 rows)
+    file(WRITE ${h}/large.msh "1 400 400 1\n1\n${heights}\n${widths}\n${rows}0\n0\n")
+    execute_process(COMMAND sh -c "ulimit -v 1000000 && exec \"$0\" \"$@\"" ${CALC}
+                            --threads 1 --memory 1TB ${h}/large.msh
+                    RESULT_VARIABLE RC OUTPUT_VARIABLE OUT ERROR_VARIABLE ERR)
+    if(RC EQUAL 0 OR NOT ERR MATCHES "Not enough memory for a mesh of 400 x 400 cells \\(about [0-9.]+ GB needed\\)")
+      fail("under a memory limit: ${RC}\n${ERR}")
+    endif()
+  endif()
 else()
   fail("unknown MODE ${MODE}")
 endif()

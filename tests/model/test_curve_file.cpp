@@ -165,6 +165,31 @@ TEST(CurveReader, SilentStopsKeepWhatWasRead) {
   }
 }
 
+// A byte-order mark at the start is skipped; a NUL is no blank: it stops the reading where it
+// stands, in the count as an error, in a block as the warning of a silent stop.
+TEST(CurveReader, ByteOrderMarkAndControlCharacters) {
+  const std::string text = "2\n" + block("MT01", 3) + block("MT02", 2);
+  const CurveFileData plain = parseCurves(text);
+  const CurveFileData marked = parseCurves("\xEF\xBB\xBF" + text);
+  EXPECT_EQ(marked.declaredSites, 2);
+  EXPECT_EQ(stoppedAt(marked), "");
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(marked.blocks[k].sounding.site, plain.blocks[k].sounding.site);
+    EXPECT_EQ(marked.blocks[k].sounding.periodS, plain.blocks[k].sounding.periodS);
+  }
+  EXPECT_THROW(parseCurves(std::string("\0"
+                                       "2\n",
+                                       3)),
+               FileError);
+  const CurveFileData stopped =
+      parseCurves(std::string("2\n1\nMT01\n1e0\t10\0"
+                              "0\n",
+                              18));
+  EXPECT_EQ(stopped.blocks[0].sounding.periodS.size(), 0u);
+  EXPECT_NE(stoppedAt(stopped).find("line 4, column 7: control character NUL"), std::string::npos)
+      << stoppedAt(stopped);
+}
+
 TEST(CurveReader, FailuresBeforeTheBlocksAreReported) {
   try {
     parseCurves("\n five\n13\n");

@@ -163,6 +163,10 @@ TEST(MeshReader, LayoutVariantsReadAlike) {
        "A\nB\n"},
       {"other spellings of the same numbers",
        "+2 03 2 1\n5e-1 2.0\n1E2 200. 300\n1000 2000\n50 60 70\n80 90 100\n250\n2\n2 03\nA\nB\n"},
+      {"UTF-8 byte-order mark at the start",
+       "\xEF\xBB\xBF"
+       "2 3 2 1\n0.5 2\n100 200 300\n1000 2000\n50 60 70\n80 90 100\n250\n2\n2 3\n"
+       "A\nB\n"},
       {"Ctrl-Z after the last name",
        "2 3 2 1\n0.5 2\n100 200 300\n1000 2000\n50 60 70\n"
        "80 90 100\n250\n2\n2 3\nA\nB\x1a"
@@ -271,7 +275,7 @@ TEST(MeshReader, ANewModelEmptiesOldResultsAndShapesByItsCounts) {
 TEST(MeshReader, FailingLoadsLeaveTheStoreAndSayWhere) {
   const struct {
     const char* name;
-    const char* text;
+    std::string text;
     int line;
     const char* fragment;
   } cases[] = {
@@ -303,6 +307,32 @@ TEST(MeshReader, FailingLoadsLeaveTheStoreAndSayWhere) {
       {"thirteen sites", "1 1 1 0\n1\n10\n10\n1 1\n0\n13\n1 2 3 4 5 6 7 8 9 10 11 12 13\n", 7,
        "site count: 13 sites, at most 12 are allowed"},
       {"count beyond 32 bits", "2147483648 1 1 0\n", 1, "header value 1 (nfreq)"},
+      {"NUL inside a period",
+       std::string("2 3 2 1\n0.5 21.5\0"
+                   "443\n",
+                   20),
+       2, "column 9: control character NUL (code 0)"},
+      {"period far too short", "2 3 2 1\n1e-30 2\n", 2,
+       "period 1: \"1e-30\" is outside 1e-8 s to 1e8 s"},
+      {"period far too long", "2 3 2 1\n1 1.5e8\n", 2, "period 2: \"1.5e8\" is outside"},
+      {"row thickness of zero", "2 3 2 1\n0.5 2\n100 0 300\n", 3,
+       "row thickness 2: \"0\" is outside 1e-3 m to 1e7 m"},
+      {"column width of 1e30 m", "2 3 2 1\n0.5 2\n100 200 300\n1e30 2000\n", 4,
+       "column width 1: \"1e30\" is outside 1e-3 m to 1e7 m"},
+      {"negative resistivity", "2 3 2 1\n0.5 2\n100 200 300\n1000 2000\n50 60 70\n80 -90 100\n", 6,
+       "resistivity row 3, value 2: \"-90\" is outside 1e-8 to 1e20 ohm-m"},
+      {"resistivity missing after a blank line at the end",
+       "2 3 2 1\n0.5 2\n100 200 300\n1000 2000\n50 60 70\n80 90\n\n", 8,
+       "resistivity row 3, value 3: the file ends early (a missing value reads as 0, outside "
+       "1e-8 to 1e20 ohm-m)"},
+      {"subnormal resistivity", "2 3 2 1\n0.5 2\n100 200 300\n1000 2000\n50 60 1e-4940\n", 5,
+       "resistivity row 2, value 3: \"1e-4940\" is beyond the range of numbers"},
+      {"elevation whose kilometres would be subnormal",
+       "2 3 2 1\n0.5 2\n100 200 300\n1000 2000\n50 60 70\n80 90 100\n1e-4931\n", 7,
+       "elevation: \"1e-4931\" is outside -1e5 m to 1e5 m, with a magnitude of at least 1e-3 m"},
+      {"elevation above 100 km",
+       "2 3 2 1\n0.5 2\n100 200 300\n1000 2000\n50 60 70\n80 90 100\n-2e5\n", 7,
+       "elevation: \"-2e5\" is outside"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -403,6 +433,22 @@ TEST(MeshWriter, FractionalValuesLoadShowAndSaveExactly) {
 }
 
 TEST(MeshWriter, EdgeCasesRoundTrip) {
+  {
+    SCOPED_TRACE("values at the ends of their ranges load, save and load again unchanged");
+    const ModelStore s = parseMesh(
+        "2 5 4 1\n1e-8 1e8\n1e-3 1e7 1 1 1\n1e-3 1e7 2 3\n1e-8 1e20 1 1 1\n"
+        "1 1 1 1 1\n1 1 1 1 1\n1 1 1 1 1\n-1e5\n");
+    EXPECT_EQ(s.StringGrid3.cell(2, 2), "100000000000000000000");
+    EXPECT_EQ(s.StringGrid1.cell(1, 1), "0.001");
+    for (const char* elevation : {"-100", "1E-6", "-1E-6", "100"}) {
+      SCOPED_TRACE(elevation);
+      ModelStore edited = s;
+      edited.Edit18 = elevation;
+      const ModelStore back = parseMesh(written(edited));
+      EXPECT_EQ(back.Edit18, elevation);
+      EXPECT_TRUE(parseMesh(written(back)) == back);
+    }
+  }
   {
     SCOPED_TRACE("lvatm = ndz writes no resistivity line; zero sites");
     const ModelStore s = parseMesh("1 2 1 2\n1\n10 10\n10\n500\n0\n");

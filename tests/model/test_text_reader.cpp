@@ -14,10 +14,8 @@ std::string what() {
 }
 
 TEST(TextReader, TokensLinesAndLineEnds) {
-  // LF, CR LF and a lone CR each end one line; tabs and control characters are blanks.
-  std::istringstream in(
-      "a b\n\tc\r\nd\re\x01\x1f"
-      "f\n\n  g");
+  // LF, CR LF and a lone CR each end one line; tabs are blanks.
+  std::istringstream in("a b\n\tc\r\nd\re\t f\n\n  g");
   TextReader reader(in, "x");
   const struct {
     const char* text;
@@ -148,6 +146,100 @@ TEST(TextReader, BadTokensNameLineAndValue) {
     EXPECT_EQ(error.column(), 4);
     EXPECT_EQ(error.seen(), "");
   }
+}
+
+// Hostile texts: each is refused at the line and column of what is wrong, and a message
+// quotes no more than the first 40 characters of a token.
+TEST(TextReader, HostileTextsAreRefusedWhereTheyStand) {
+  const std::string huge(5000, '7');
+  const struct {
+    const char* name;
+    std::string text;
+    int line;
+    int column;
+    const char* message;
+  } cases[] = {
+      {"NUL inside a number",
+       std::string("1 21.5\0"
+                   "443\n",
+                   12),
+       1, 7,
+       "Invalid input: line 1, column 7: control character NUL (code 0): only blanks, tabs and "
+       "line ends may stand between the values (file f)"},
+      {"NUL only (a device of zeros)", std::string(64, '\0'), 1, 1, "control character NUL"},
+      {"vertical tab", "1\n\v2", 2, 1, "control character VT (code 11)"},
+      {"form feed before a line end", "1\n2\f\n", 2, 2, "control character FF (code 12)"},
+      {"escape", "1 \x1b[0m", 1, 3, "control character ESC (code 27)"},
+      {"DEL inside a token", "1 2\x7f", 1, 4, "control character DEL (code 127)"},
+      {"a token of 5000 digits", "1 " + huge, 1, 3,
+       "value: \"7777777777777777777777777777777777777777...\" (5000 characters): a value of "
+       "more than 1000 characters (file f)"},
+      {"a word of 100 characters", "1 " + std::string(100, 'x'), 1, 3,
+       "value: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" (100 characters) (file f)"},
+      {"beyond the range of numbers", "1 1e5000", 1, 3,
+       "value: \"1e5000\" is beyond the range of numbers"},
+      {"a subnormal number", "1 1e-4940", 1, 3,
+       "value: \"1e-4940\" is beyond the range of numbers"},
+      {"a byte-order mark not at the start",
+       "1 \xEF\xBB\xBF"
+       "2",
+       1, 3,
+       "value: \"\xEF\xBB\xBF"
+       "2\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.text);
+    TextReader reader(in, "f");
+    try {
+      for (int i = 0; i < 3; ++i) reader.readReal(what);
+      ADD_FAILURE() << "no error";
+    } catch (const ParseError& error) {
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_EQ(error.column(), c.column);
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      EXPECT_LE(error.seen().size(), 40u);
+      EXPECT_LT(std::string(error.what()).size(), 300u);
+    }
+  }
+}
+
+TEST(TextReader, AByteOrderMarkAtTheStartIsSkipped) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* firstLine;
+  } cases[] = {
+      {"mark, then a count",
+       "\xEF\xBB\xBF"
+       "13 x\nname",
+       "13 x"},
+      {"no mark", "13 x\nname", "13 x"},
+      {"two bytes of a mark are text",
+       "\xEF\xBB"
+       "13\nname",
+       "\xEF\xBB"
+       "13"},
+      {"one byte of a mark is text",
+       "\xEF"
+       "13\nname",
+       "\xEF"
+       "13"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.text);
+    TextReader reader(in, "f");
+    EXPECT_EQ(reader.readLine(), c.firstLine);
+    EXPECT_EQ(reader.readLine(), "name");
+  }
+  std::istringstream marked(
+      "\xEF\xBB\xBF"
+      "13 20\n");
+  TextReader reader(marked, "f");
+  EXPECT_EQ(reader.readCount(what), 13);
+  EXPECT_EQ(reader.lastToken().column, 1);
+  EXPECT_EQ(reader.readCount(what), 20);
 }
 
 }  // namespace

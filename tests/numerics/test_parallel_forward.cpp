@@ -130,7 +130,7 @@ TEST(ComputeResponses, ThreadsHandOverEveryPeriodInOrderOnTheCallingThread) {
 }
 
 // Two periods that fault in different ways: the earlier one in period order decides the
-// error, and every period before it is still handed over.
+// error, which names the period, and every period before it is still handed over.
 TEST(ComputeResponses, FirstFailingPeriodInOrderEndsTheComputation) {
   const MeshModel m =
       test::uniformMesh({300, 100, 20, 30, 60, 120, 240}, {200, 200, 200, 200, 200}, 2, 50);
@@ -146,20 +146,19 @@ TEST(ComputeResponses, FirstFailingPeriodInOrderEndsTheComputation) {
     return std::string("no error");
   };
   std::vector<int> ignored;
-  const std::string overflowMessage = errorOf({overflowing}, 1, ignored);
-  const std::string vanishingMessage = errorOf({vanishing}, 1, ignored);
-  ASSERT_EQ(overflowMessage, "Floating point overflow");
-  ASSERT_EQ(vanishingMessage, "Division by zero");
+  ASSERT_EQ(errorOf({overflowing}, 1, ignored), "Floating point overflow in period 1 (1E-3000 s)");
+  ASSERT_EQ(errorOf({vanishing}, 1, ignored), "Division by zero in period 1 (1E1000 s)");
 
   for (int threads : {1, 2, 4}) {
     for (int run = 0; run < 10; ++run) {
       SCOPED_TRACE(std::to_string(threads) + " threads, run " + std::to_string(run));
       std::vector<int> seen;
       EXPECT_EQ(errorOf({1, 10, overflowing, 0.1L, vanishing, 100}, threads, seen),
-                overflowMessage);
+                "Floating point overflow in period 3 (1E-3000 s)");
       EXPECT_EQ(seen, (std::vector<int>{1, 2}));
       seen.clear();
-      EXPECT_EQ(errorOf({1, vanishing, 10, overflowing}, threads, seen), vanishingMessage);
+      EXPECT_EQ(errorOf({1, vanishing, 10, overflowing}, threads, seen),
+                "Division by zero in period 2 (1E1000 s)");
       EXPECT_EQ(seen, (std::vector<int>{1}));
     }
   }

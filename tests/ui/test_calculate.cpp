@@ -222,6 +222,20 @@ class TestCalculate : public QObject {
     QCOMPARE(form->StringGrid5->cellText(1, 1), QString());
   }
 
+  // A fault of the arithmetic names the period, its value and the file of the model.
+  void namesThePeriodAndFileOfAFault() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    keepThreePeriods(*form);
+    QVERIFY(typeIntoCell(form->StringGrid4, 1, 2, QStringLiteral("1e-3000")));
+    form->Button1->click();
+    QCOMPARE(boxes.texts(), QStringList{boxText("Floating point overflow in period 2 (1E-3000 s) "
+                                                "(model read from " +
+                                                examplePath("example.msh") + ").")});
+    QVERIFY(!form->ProgressBar1->isVisible());
+  }
+
   void stopsAtAnEmptyCellAfterMoreRows() {
     ErrorBoxRecorder boxes;
     auto form = openWindow();
