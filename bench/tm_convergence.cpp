@@ -13,6 +13,8 @@
 #include "mesh_fixtures.h"
 #include "numerics/frequency.h"
 #include "numerics/pipeline.h"
+#include "numerics/te_system.h"
+#include "numerics/tm_system.h"
 #include "section_meshes.h"
 
 namespace {
@@ -33,23 +35,49 @@ PeriodResult computeOne(const MeshModel& m, std::vector<Mode> modes, bool tipper
   return result;
 }
 
+// The surface impedance of a solved TM field at the middle node by the half-box flux balance
+// (what the program reports) and by the one-sided three-point difference of textbooks.
 void halfSpace() {
   std::printf(
-      "Uniform half-space, 100 ohm-m, T = 1 s (skin depth 5.03 km): TM error at the\n"
-      "middle node against the row height h of the first 2 km\n");
-  std::printf("%10s %8s %14s %14s\n", "h (m)", "h/skin", "rhoa err (%)", "phase err (deg)");
-  for (long double h : {1000.0L, 500.0L, 250.0L, 125.0L, 62.5L}) {
-    std::vector<long double> dz = {20000, 10000, 5000, 2000, 1000};
-    for (long double z = 0; z < 2000 - 1e-9L; z += h) dz.push_back(h);
-    for (long double g = h * 1.2L, z = 2000; z < 100000; z += g, g *= 1.2L) dz.push_back(g);
-    const MeshModel m =
-        quarvel::test::uniformMesh(dz, std::vector<long double>(40, 2000), 5, 100, {1.0L});
-    const PeriodResult r = computeOne(m, {Mode::TM}, false);
-    const int c = m.ndy / 2;
-    std::printf("%10.1f %8.4f %14.6f %14.6f\n", static_cast<double>(h),
-                static_cast<double>(h / 5032.9L),
-                static_cast<double>((r.tm.rhoa[c] / 100 - 1) * 100),
-                static_cast<double>(r.tm.phase[c] - 45));
+      "Uniform half-space, 100 ohm-m, T = 1 s (skin depth 5033 m), ground rows of h to 25 km:\n"
+      "TM error at the middle node, half-box flux balance against the one-sided three-point\n"
+      "difference\n");
+  std::printf("%8s %8s %13s %13s %13s %13s\n", "h (m)", "h/skin", "rhoa err (%)", "phase (deg)",
+              "3-point (%)", "3-point (deg)");
+  for (int split : {1, 2, 4, 8}) {
+    for (long double first : {1000.0L, 500.0L}) {
+      if (first == 1000 && split > 1) continue;
+      std::vector<long double> ground(static_cast<std::size_t>(25000 / first), first);
+      for (long double g = 1000; g < 100000; g *= 2) ground.push_back(g);
+      std::vector<long double> dz = {30000, 15000, 8000, 4000, 2000, 1000};
+      for (long double h : ground)
+        for (int i = 0; i < split; ++i) dz.push_back(h / split);
+      MeshModel m =
+          quarvel::test::uniformMesh(dz, std::vector<long double>(12, 5000), 6, 100, {1.0L});
+      const long double wmu = quarvel::periodWmu(1), weps = quarvel::periodWeps(1);
+      quarvel::CCArray H;
+      const auto solver = quarvel::makeSolver(quarvel::SolverKind::Banded);
+      quarvel::solveTMFieldWith(*solver, m.rhoOhmM, m.dyM, m.dzM, m.ndz, m.ndy, m.lvatm, wmu, weps,
+                                H, nullptr);
+      quarvel::DArray rhoa, phase;
+      quarvel::tmSurfaceResponse(m.rhoOhmM, m.dyM, m.dzM, m.ndz, m.ndy, m.lvatm, wmu, H, rhoa,
+                                 phase);
+      // E_y = rho dH/dz with the weights of the one-sided second-order difference.
+      const int s = m.lvatm, c = 6;
+      const long double d1 = m.dzM[s + 1], d2 = m.dzM[s + 2], sum = d1 + d2;
+      const long double c0 = (d1 * 2 + d2) / (sum * d1), c1 = sum / (d1 * d2), c2 = d1 / (sum * d2);
+      const quarvel::complex ey = quarvel::cscale(
+          quarvel::cadd(
+              quarvel::csub(quarvel::cscale(H[s + 1][c], c1), quarvel::cscale(H[s][c], c0)),
+              quarvel::cscale(H[s + 2][c], -c2)),
+          100);
+      const long double rho3 = quarvel::cabs(ey) * quarvel::cabs(ey) / wmu;
+      const long double h = first / split;
+      std::printf("%8.1f %8.4f %13.5f %13.5f %13.5f %13.5f\n", static_cast<double>(h),
+                  static_cast<double>(h / 5032.9L), static_cast<double>((rhoa[c] / 100 - 1) * 100),
+                  static_cast<double>(phase[c] - 45), static_cast<double>((rho3 / 100 - 1) * 100),
+                  static_cast<double>(quarvel::tePhaseDegrees(ey) - 45));
+    }
   }
   std::printf("\n");
 }
@@ -85,7 +113,6 @@ void commemi2d1(int maxRefine) {
     for (long double y : sites)
       std::printf(" %11.4f", static_cast<double>(r.te.tipperIm[mesh.columnAt(y)]));
     std::printf("\n");
-    std::fflush(stdout);
   }
   std::printf("\n");
 }
