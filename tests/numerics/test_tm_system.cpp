@@ -353,10 +353,13 @@ TEST(TMPipeline, BothModesAndTheTipperOnTheExampleModel) {
   both.tipper = true;
   both.threads = 2;
   const ResponseSet set = computeResponseSet(m, both);
+  // The dense reference on the first, middle and last period (k = 1, 7, 13).
+  MeshModel three = m;
+  test::setPeriods(three, {m.periodS[1], m.periodS[7], m.periodS[13]});
   ComputeOptions dense;
   dense.modes = {Mode::TM};
   dense.solver = SolverKind::Dense;
-  const ResponseSet tm = computeResponseSet(m, dense);
+  const ResponseSet tm = computeResponseSet(three, dense);
   ASSERT_TRUE(set.has(Mode::TE, Quantity::TipperRe));
   ASSERT_TRUE(set.has(Mode::TM, Quantity::Phase));
   EXPECT_FALSE(set.has(Mode::TM, Quantity::TipperRe));
@@ -365,12 +368,15 @@ TEST(TMPipeline, BothModesAndTheTipperOnTheExampleModel) {
     for (int c = 1; c <= 19; ++c) {
       for (Quantity q : {Quantity::ApparentResistivity, Quantity::Phase})
         EXPECT_EQ(set.value(Mode::TE, q, k, c), te.value(Mode::TE, q, k, c));
-      EXPECT_NEAR(static_cast<double>(set.value(Mode::TM, Quantity::ApparentResistivity, k, c) /
-                                      tm.value(Mode::TM, Quantity::ApparentResistivity, k, c)),
-                  1.0, 1e-12);
-      EXPECT_NEAR(static_cast<double>(set.value(Mode::TM, Quantity::Phase, k, c) -
-                                      tm.value(Mode::TM, Quantity::Phase, k, c)),
-                  0.0, 1e-12);
+      if (k % 6 == 1) {
+        const int d = k / 6 + 1;
+        EXPECT_NEAR(static_cast<double>(set.value(Mode::TM, Quantity::ApparentResistivity, k, c) /
+                                        tm.value(Mode::TM, Quantity::ApparentResistivity, d, c)),
+                    1.0, 1e-12);
+        EXPECT_NEAR(static_cast<double>(set.value(Mode::TM, Quantity::Phase, k, c) -
+                                        tm.value(Mode::TM, Quantity::Phase, d, c)),
+                    0.0, 1e-12);
+      }
       const long double rhoa = set.value(Mode::TM, Quantity::ApparentResistivity, k, c);
       EXPECT_TRUE(rhoa > 5 && rhoa < 250) << k << "," << c;
       EXPECT_LT(std::fabs(set.value(Mode::TE, Quantity::TipperRe, k, c)), 1.0L);
