@@ -4,6 +4,7 @@
 //
 //   bench/quarvel_bench                                     every case
 //   bench/quarvel_bench --benchmark_filter='Example'        dense against banded
+//   bench/quarvel_bench --benchmark_filter='Modes'          TE, TM, both, both and the tipper
 //
 // Peak memory is measured outside the benchmark, one case at a time (a thread count of 0
 // means one thread per core):
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "mesh_fixtures.h"
 #include "numerics/frequency.h"
@@ -33,15 +36,29 @@ int coreCount() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// All 13 periods of a model on `threads` threads (0: one per core).
-void runModel(benchmark::State& state, const MeshModel& m, SolverKind solver, int threads) {
+// What a mode-set argument of a benchmark computes: 0 TE, 1 TM, 2 TE and TM, 3 TE and TM
+// with the tipper.
+void setModes(quarvel::ComputeOptions& options, std::int64_t modeSet) {
+  using quarvel::Mode;
+  options.modes = modeSet == 0   ? std::vector<Mode>{Mode::TE}
+                  : modeSet == 1 ? std::vector<Mode>{Mode::TM}
+                                 : std::vector<Mode>{Mode::TE, Mode::TM};
+  options.tipper = modeSet == 3;
+}
+
+// All 13 periods of a model on `threads` threads (0: one per core), TE unless a mode set
+// (see setModes) is given.
+void runModel(benchmark::State& state, const MeshModel& m, SolverKind solver, int threads,
+              std::int64_t modeSet = 0) {
   quarvel::ComputeOptions options;
   options.solver = solver;
   options.threads = threads > 0 ? threads : coreCount();
+  setModes(options, modeSet);
   for (auto _ : state) {
     long double sum = 0;
-    quarvel::computeResponses(m, options,
-                              [&](const quarvel::PeriodResult& r) { sum += r.te.rhoa[1]; });
+    quarvel::computeResponses(m, options, [&](const quarvel::PeriodResult& r) {
+      sum += r.te.rhoa.length() > 1 ? r.te.rhoa[1] : r.tm.rhoa[1];
+    });
     benchmark::DoNotOptimize(sum);
   }
   state.counters["threads"] = options.threads;
@@ -113,6 +130,25 @@ BENCHMARK(BM_Stretched)
     ->Args({100, 200, 0})
     ->Args({200, 400, 1})
     ->Args({200, 400, 0})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// The modes on the example model, 13 periods, one thread: range(0) the mode set (0 TE, 1 TM,
+// 2 TE and TM, 3 TE and TM with the tipper).
+void BM_ExampleModes(benchmark::State& state) {
+  runModel(state, exampleMesh(), SolverKind::Banded, 1, state.range(0));
+}
+BENCHMARK(BM_ExampleModes)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The modes on a 100 x 200 stretched mesh, 13 periods: range(0) the mode set as above,
+// range(1) threads (0: every core). TE and TM together should take at most twice TE alone.
+void BM_StretchedModes(benchmark::State& state) {
+  runModel(state, stretchedMesh(100, 200), SolverKind::Banded, static_cast<int>(state.range(1)),
+           state.range(0));
+}
+BENCHMARK(BM_StretchedModes)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

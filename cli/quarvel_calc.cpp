@@ -1,15 +1,16 @@
-// quarvel-calc: computes the TE response of a mesh file without the window.
+// quarvel-calc: computes the TE and TM responses of a mesh file without the window.
 //
-//   quarvel-calc [--csv FILE] [--solver banded|dense] [--threads N] [--memory SIZE]
-//                [--observed SITE=FILE.edi ...] [--error-floor PERCENT] [--edi-out DIR]
-//                [MODEL.msh]
+//   quarvel-calc [--mode te|tm|both] [--tipper] [--csv FILE] [--solver banded|dense]
+//                [--threads N] [--memory SIZE] [--observed SITE=FILE.edi ...]
+//                [--error-floor PERCENT] [--edi-out DIR] [MODEL.msh]
 //   quarvel-calc --diagnostics
 //
-// Prints the Rho TE and Phase TE tables as the window shows them (node numbers 2..ndy
-// across, one row per period, "%6.1f" cells); --csv also writes every value at full
-// precision; --observed prints the misfit of EDI data at the model's sites; --edi-out writes
-// the computed responses of every site as EDI files. Progress goes to stderr. Exit code 0 on
-// success, 1 on bad input or a failed calculation, 2 on a bad command line.
+// Prints the Rho and Phase tables of each mode as the window shows them (node numbers
+// 2..ndy across, one row per period, "%6.1f" cells), and the tipper tables when asked;
+// --csv also writes every value at full precision; --observed prints the misfit of EDI data
+// at the model's sites; --edi-out writes the computed responses of every site as EDI files.
+// Progress goes to stderr. Exit code 0 on success, 1 on bad input or a failed calculation,
+// 2 on a bad command line.
 
 #include <unistd.h>
 
@@ -40,15 +41,19 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: quarvel-calc [--csv FILE] [--solver banded|dense] [--threads N] [--memory SIZE]\n"
-    "                    [--observed SITE=FILE.edi ...] [--error-floor PERCENT]\n"
-    "                    [--edi-out DIR] [MODEL.msh]\n"
+    "Usage: quarvel-calc [--mode te|tm|both] [--tipper] [--csv FILE] [--solver banded|dense]\n"
+    "                    [--threads N] [--memory SIZE] [--observed SITE=FILE.edi ...]\n"
+    "                    [--error-floor PERCENT] [--edi-out DIR] [MODEL.msh]\n"
     "       quarvel-calc --diagnostics\n"
-    "Computes the TE apparent resistivity and phase of a mesh file for every period and\n"
-    "prints them as the Rho TE and Phase TE tables. Without MODEL.msh it computes the\n"
-    "example mesh file.\n"
+    "Computes the apparent resistivity and phase of a mesh file for every period and prints\n"
+    "them as the Rho TE and Phase TE tables (Rho TM and Phase TM for the TM mode). Without\n"
+    "MODEL.msh it computes the example mesh file.\n"
+    "  --mode MODE      te (default), tm or both\n"
+    "  --tipper         also the tipper Hz/Hy from the TE field (with te or both), as the\n"
+    "                   Tipper Re and Tipper Im tables\n"
     "  --csv FILE       also write period, node, apparent resistivity and phase of every\n"
-    "                   node at full precision to FILE\n"
+    "                   node at full precision to FILE (with both modes, columns ending in\n"
+    "                   _te and _tm; with the tipper, tipper_re and tipper_im)\n"
     "  --solver KIND    banded (default) or dense, the slow reference solver\n"
     "  --threads N      periods computed at once (default: one per processor core)\n"
     "  --memory SIZE    memory the solves may take together, e.g. 512MB or 2GB (default:\n"
@@ -147,6 +152,18 @@ Options parseOptions(int argc, char** argv) {
       options.misfit.phaseFloorDeg = quarvel::matchingPhaseFloorDeg(options.misfit.rhoFloor);
     } else if (arg == "--edi-out") {
       options.ediOut = value();
+    } else if (arg == "--mode") {
+      const std::string mode = value();
+      if (mode == "te")
+        options.compute.modes = {quarvel::Mode::TE};
+      else if (mode == "tm")
+        options.compute.modes = {quarvel::Mode::TM};
+      else if (mode == "both")
+        options.compute.modes = {quarvel::Mode::TE, quarvel::Mode::TM};
+      else
+        throw UsageError("unknown mode \"" + mode + "\": expected te, tm or both");
+    } else if (arg == "--tipper") {
+      options.compute.tipper = true;
     } else if (arg == "--diagnostics") {
       options.diagnostics = true;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -159,6 +176,8 @@ Options parseOptions(int argc, char** argv) {
       throw UsageError("more than one model file: " + options.model + " and " + arg);
     }
   }
+  if (options.compute.tipper && options.compute.modes == std::vector{quarvel::Mode::TM})
+    throw UsageError("--tipper comes from the TE field: use it with --mode te or both");
   return options;
 }
 
@@ -178,13 +197,6 @@ void checkWritable(const std::string& path, const std::string& model) {
   if (::access(folder.c_str(), W_OK) != 0)
     throw std::runtime_error("Cannot write " + path + ": " +
                              std::generic_category().message(errno));
-}
-
-void printTable(const std::string& title, const quarvel::ResponseSet& results,
-                quarvel::Quantity quantity) {
-  std::cout << title << '\n';
-  for (const std::string& line : quarvel::resultTableLines(results, quarvel::Mode::TE, quantity))
-    std::cout << line << '\n';
 }
 
 int run(const Options& options) {
@@ -226,9 +238,13 @@ int run(const Options& options) {
     throw std::runtime_error(std::string(error.what()) + " (file " + path + ")");
   }
 
-  printTable("Rho TE", results, quarvel::Quantity::ApparentResistivity);
-  std::cout << '\n';
-  printTable("Phase TE", results, quarvel::Quantity::Phase);
+  bool first = true;
+  for (const quarvel::ResultTable& table : quarvel::resultTables(results)) {
+    if (!first) std::cout << '\n';
+    first = false;
+    std::cout << table.title << '\n';
+    for (const std::string& line : table.lines) std::cout << line << '\n';
+  }
   if (!observed.empty()) {
     std::cout << '\n';
     for (const std::string& line : quarvel::misfitReportLines(

@@ -19,6 +19,7 @@
 #include "numerics/general_format.h"
 #include "numerics/solvers/dense_lu.h"
 #include "numerics/te_system.h"
+#include "numerics/tm_system.h"
 
 namespace quarvel {
 
@@ -37,9 +38,9 @@ SystemShape modeSystemShape(Mode mode, const MeshModel& model) {
     case Mode::TE:
       return teSystemShape(model.ndz, model.ndy);
     case Mode::TM:
-      break;
+      return tmSystemShape(model.ndz, model.ndy, model.lvatm);
   }
-  throw NumericsError("The TM mode cannot be computed yet");
+  throw NumericsError("Unknown mode");
 }
 
 void solveTEFieldWith(LinearSolver& solver, DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy,
@@ -53,6 +54,22 @@ void solveTEFieldWith(LinearSolver& solver, DDArray& rho, DArray& dy, DArray& dz
   const CArray x = solver.solve(system, cancel);
   // 3. Write-back into the interior of the field grid.
   writeInteriorField(x, ndz, ndy, E);
+  faults.check();
+}
+
+void solveTMFieldWith(LinearSolver& solver, const DDArray& rho, const DArray& dy, const DArray& dz,
+                      int ndz, int ndy, int lvatm, long double wmu, long double weps, CCArray& H,
+                      const CancelCheck& cancel) {
+  FpFaultScope faults;
+  // 1. Boundary values and the system.
+  TMBoundary boundary;
+  tmBoundary(rho, dy, dz, ndz, ndy, lvatm, wmu, weps, boundary);
+  PentaBandSystem system;
+  assembleTMSystem(rho, dy, dz, ndz, ndy, lvatm, wmu, boundary, system);
+  // 2. Solution.
+  const CArray x = solver.solve(system, cancel);
+  // 3. The field of the whole ground.
+  writeTMField(x, boundary, ndz, ndy, lvatm, H);
   faults.check();
 }
 
@@ -70,12 +87,21 @@ ModeResponse periodModeResponse(Mode mode, long double periodS, PeriodWorkspace&
       // 2. The field over the mesh; 3. the response at the surface.
       solveTEFieldWith(solver, w.rho, w.dy, w.dz, w.ndz, w.ndy, w.lvatm, wmu, weps, w.E, cancel);
       teSurfaceResponse(w.dz, w.ndz, w.ndy, w.lvatm, wmu, w.E, response.rhoa, response.phase);
-      if (tipper) throw NumericsError("The tipper cannot be computed yet");
+      // 4. The tipper from the same field.
+      if (tipper)
+        teTipper(w.rho, w.dy, w.dz, w.ndz, w.ndy, w.lvatm, wmu, weps, w.E, response.tipperRe,
+                 response.tipperIm);
       return response;
-    case Mode::TM:
-      break;
+    case Mode::TM: {
+      // 2. The field over the ground; 3. the response at the surface.
+      CCArray H;
+      solveTMFieldWith(solver, w.rho, w.dy, w.dz, w.ndz, w.ndy, w.lvatm, wmu, weps, H, cancel);
+      tmSurfaceResponse(w.rho, w.dy, w.dz, w.ndz, w.ndy, w.lvatm, wmu, H, response.rhoa,
+                        response.phase);
+      return response;
+    }
   }
-  throw NumericsError("The TM mode cannot be computed yet");
+  throw NumericsError("Unknown mode");
 }
 
 namespace {
@@ -269,7 +295,6 @@ void computeOnThreads(const MeshModel& model, const ComputeOptions& options, int
 void computeResponses(const MeshModel& model, const ComputeOptions& options,
                       const PeriodCallback& onPeriod) {
   checkMeshModel(model);
-  for (Mode mode : options.modes) modeSystemShape(mode, model);  // refuses a mode not built yet
   const int nfreq = model.nfreq;
   int threads = std::max(options.threads, 1);
   threads = workersThatFit(model, options, std::min(threads, std::max(nfreq, 1)));

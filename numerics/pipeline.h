@@ -64,6 +64,13 @@ void solveTEFieldWith(LinearSolver& solver, DDArray& rho, DArray& dy, DArray& dz
                       int lvatm, long double wmu, long double weps, CCArray& E,
                       const CancelCheck& cancel);
 
+/// The TM field of one period at every ground node H[r][c], node rows r = lvatm..ndz-1,
+/// columns c = 0..ndy (1 on the surface row), solved by `solver`; H is grown to rows 0..ndz
+/// and columns 0..ndy+1 if smaller, air nodes keep their values.
+void solveTMFieldWith(LinearSolver& solver, const DDArray& rho, const DArray& dy, const DArray& dz,
+                      int ndz, int ndy, int lvatm, long double wmu, long double weps, CCArray& H,
+                      const CancelCheck& cancel);
+
 /// One period T (s) of one mode: the system, its solution by `solver` and the response at
 /// node columns c = 1..ndy-1 (with the tipper when asked and the mode has one). Expects a
 /// model accepted by checkMeshModel.
