@@ -274,8 +274,10 @@ bool MeshTab::saveAgain() {
 
 void MeshTab::update() {
   if (!binding_.store().MeshLoaded) return;
-  StoreBinding::Change change(binding_);
-  updateResultTables(binding_.store());
+  // Only the result tables change: the table being edited keeps its cell and selection.
+  ModelStore& store = binding_.store();
+  StoreBinding::Change change(binding_, {&store.StringGrid5, &store.StringGrid10});
+  updateResultTables(store);
 }
 
 bool MeshTab::settleUnsavedChanges(const QString& action) {

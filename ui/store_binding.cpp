@@ -1,6 +1,7 @@
 #include "ui/store_binding.h"
 
 #include <QLineEdit>
+#include <algorithm>
 
 #include "model/mesh_save.h"
 #include "ui/string_grid.h"
@@ -33,12 +34,17 @@ void StoreBinding::showFields() {
   }
 }
 
-StoreBinding::Change::Change(StoreBinding& binding) : binding_(binding) {
-  for (StringGridModel* model : binding_.models_) model->beginTableChange();
+StoreBinding::Change::Change(StoreBinding& binding, std::initializer_list<const TextTable*> tables)
+    : binding_(binding) {
+  for (StringGridModel* model : binding_.models_)
+    if (tables.size() == 0 ||
+        std::find(tables.begin(), tables.end(), &model->table()) != tables.end())
+      models_.push_back(model);
+  for (StringGridModel* model : models_) model->beginTableChange();
 }
 
 StoreBinding::Change::~Change() {
-  for (StringGridModel* model : binding_.models_) model->endTableChange();
+  for (StringGridModel* model : models_) model->endTableChange();
   binding_.showFields();
 }
 

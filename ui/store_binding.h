@@ -6,6 +6,7 @@
 // Change, after which every grid and box shows the store again.
 
 #include <QObject>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,17 +40,19 @@ class StoreBinding : public QObject {
   /// Shows the store's text fields in their boxes.
   void showFields();
 
-  /// While it lives the grids know that the store's tables may change shape; when it ends
-  /// (normally or by an error) the grids and boxes show the store again.
+  /// While it lives the grids know that the store's tables (or only `tables`, when given)
+  /// may change shape; when it ends (normally or by an error) those grids and the boxes show
+  /// the store again. Grids left out keep their selection and the cell being edited.
   class Change {
    public:
-    explicit Change(StoreBinding& binding);
+    explicit Change(StoreBinding& binding, std::initializer_list<const TextTable*> tables = {});
     ~Change();
     Change(const Change&) = delete;
     Change& operator=(const Change&) = delete;
 
    private:
     StoreBinding& binding_;
+    std::vector<StringGridModel*> models_;
   };
 
   /// The store as it stands is the model last loaded or saved.

@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quarvel_screenshots <output directory> <examples directory>\n");
     return 2;
   }
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  const QDir examples(QString::fromLocal8Bit(argv[2]));
+  const QDir out(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
+  const QDir examples(QDir(QString::fromLocal8Bit(argv[2])).absolutePath());
   QTemporaryDir scratch;
   QDir::setCurrent(scratch.path());  // Save As writes temp.msh here
   int errors = 0;

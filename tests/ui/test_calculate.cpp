@@ -306,12 +306,16 @@ class TestCalculate : public QObject {
     QVERIFY(waitForCalculation(*form) && !form->StringGrid5->cellText(1, 1).isEmpty());
     const QString before = form->StringGrid5->cellText(10, 13);
 
-    // A conductive cell under node 11: the results follow without a click on Calculate.
+    // A conductive cell under node 11: the results follow without a click on Calculate,
+    // and the grid being edited keeps its current cell for the next edit.
+    const QModelIndex edited = form->StringGrid3->gridModel()->index(6, 10);
+    form->StringGrid3->setCurrentIndex(edited);
     QVERIFY(typeIntoCell(form->StringGrid3, 11, 7, QStringLiteral("1")));
     QTRY_VERIFY(form->calculating() || form->StringGrid5->cellText(10, 13) != before);
     QVERIFY(waitForCalculation(*form));
     QVERIFY(form->StringGrid5->cellText(10, 13) != before);
     QCOMPARE(form->computedSeries(3)->count(), 13);
+    QCOMPARE(form->StringGrid3->currentIndex(), edited);
 
     // A cell that is no number: Auto says so in the status line, without an error box.
     QVERIFY(typeIntoCell(form->StringGrid3, 11, 7, QStringLiteral("abc")));
