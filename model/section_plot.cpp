@@ -215,6 +215,10 @@ SectionChartSize sectionChartSize(long double scale, long double xLower, long do
                                   long double zLower, long double zUpper) {
   if (!std::isfinite(scale))
     throw ModelError("The scale " + formatGeneral(scale) + " is not a finite number");
+  if (!(scale > 0.0L))
+    throw ModelError("The scale " + formatGeneral(scale) +
+                     " cm per km is not above zero: a kilometre must take some room on the "
+                     "screen");
   requireDrawableRange(xLower, xUpper, "X axis");
   requireDrawableRange(zLower, zUpper, "Y axis");
   const long double width = (scale * (xUpper - xLower) / 2.54L * 96.0L * 1.02L + 39.0L) / 0.997L;

@@ -111,8 +111,9 @@ struct SectionChartSize {
   int height = 0;
 };
 
-/// Adjust: the chart size for the bar's values. Refuses a lower bound not below its upper
-/// bound, a size of zero or less, and a size beyond MaxSectionChartPixels (ModelError).
+/// Adjust: the chart size for the bar's values. Refuses a scale of zero or less, a lower
+/// bound not below its upper bound, a size of zero or less, and a size beyond
+/// MaxSectionChartPixels (ModelError).
 SectionChartSize sectionChartSize(long double scale, long double xLower, long double xUpper,
                                   long double zLower, long double zUpper);
 

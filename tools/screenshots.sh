@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the screenshot driver, runs it on a virtual X display and saves a PNG of every tab
-# of the window into screenshots/ (the example model and curve file loaded and calculated).
+# of the window into screenshots/ (the example model and curve file loaded and calculated), and
+# of the states worth a look: a calculation running and stopped, a refused save and the unsaved-
+# changes question, a fine mesh on the Graph tab, the smallest window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

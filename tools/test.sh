@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors and runs the whole
-# test suite: the regular build (window tests headless), then the window-free tests again
-# under the address and undefined-behaviour sanitizers, then each file reader under
-# libFuzzer for a few seconds (when clang is there).
+# test suite: the regular build (window tests headless), then every test again, the window
+# tests included, under the address and undefined-behaviour sanitizers with leak detection,
+# then each file reader under libFuzzer for a few seconds (when clang is there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,9 +21,10 @@ cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_WERROR=ON -DQUARVEL_SANITIZE=ON \
-      -DQUARVEL_BUILD_UI=OFF -DQUARVEL_BUILD_BENCH=OFF
+      -DQUARVEL_BUILD_UI=ON -DQUARVEL_BUILD_BENCH=OFF
 cmake --build build/sanitize -j"$jobs"
-ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+LSAN_OPTIONS="suppressions=$PWD/tools/lsan-suppressions.txt" \
+  ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
 # Fuzzing: each reader for fuzz_seconds on its seed corpus; new inputs go to a scratch
 # folder, a failing input to build/fuzz/. Run longer by hand as the README says.

@@ -17,13 +17,6 @@ ErrorBoxHook& hookSlot() {
   return hook;
 }
 
-ErrorBoxChoice showMessageBox(const QString& text) {
-  const auto button =
-      QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Quarvel"), text,
-                            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-  return button == QMessageBox::Cancel ? ErrorBoxChoice::Kill : ErrorBoxChoice::Ignore;
-}
-
 // Cancel in the box: leave every running event loop with a failure code, or end the
 // process at once when no event loop runs yet (an error while the window is being built).
 void endProgram() {
@@ -35,6 +28,18 @@ void endProgram() {
 }
 
 }  // namespace
+
+ErrorBoxChoice askErrorBox(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Quarvel"), text,
+                  QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+  box.setDefaultButton(QMessageBox::Ok);
+  // Escape and the box's close button go back to the window: only the Cancel button itself
+  // ends the program, so no slip of a key loses the user's work.
+  box.setEscapeButton(QMessageBox::Ok);
+  box.exec();
+  return box.clickedButton() == box.button(QMessageBox::Cancel) ? ErrorBoxChoice::Kill
+                                                                : ErrorBoxChoice::Ignore;
+}
 
 QString errorBoxText(const QString& message) {
   QString text = message;
@@ -52,7 +57,7 @@ ErrorBoxHook setErrorBoxHook(ErrorBoxHook hook) {
 
 void showErrorBox(const QString& message) {
   const QString text = errorBoxText(message);
-  const ErrorBoxChoice choice = hookSlot() ? hookSlot()(text) : showMessageBox(text);
+  const ErrorBoxChoice choice = hookSlot() ? hookSlot()(text) : askErrorBox(text);
   if (choice == ErrorBoxChoice::Kill) endProgram();
 }
 

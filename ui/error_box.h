@@ -25,6 +25,10 @@ QString errorBoxText(const QString& message);
 /// hook restores the modal message box. Returns the hook that was installed before.
 ErrorBoxHook setErrorBoxHook(ErrorBoxHook hook);
 
+/// Shows the modal error box with `text` and returns the choice: the Cancel button means
+/// Kill; OK, Escape and closing the box mean Ignore.
+ErrorBoxChoice askErrorBox(const QString& text);
+
 /// Shows the standard error box for `message`; Cancel ends the program.
 void showErrorBox(const QString& message);
 

@@ -33,6 +33,14 @@ void FileNameEdit::acceptFile(const QString& path) {
   emit acceptFileName(path);
 }
 
+void FileNameEdit::setFileName(const QString& path) {
+  edit_->setText(path);
+}
+
+QSize FileNameEdit::sizeHint() const {
+  return {preferredWidth_, 28};
+}
+
 void FileNameEdit::resizeEvent(QResizeEvent* event) {
   const int h = event->size().height();
   const int w = event->size().width();

@@ -24,6 +24,12 @@ class FileNameEdit : public QWidget {
   QString filter() const { return filter_; }
   /// Shows `path` and emits acceptFileName(path), as accepting it in the dialog does.
   void acceptFile(const QString& path);
+  /// Shows `path` without accepting it (a refused or cancelled file goes back to the last).
+  void setFileName(const QString& path);
+
+  /// Width a layout gives the box when there is room, pixels (its height stays).
+  void setPreferredWidth(int width) { preferredWidth_ = width; }
+  QSize sizeHint() const override;
 
  signals:
   /// A file was accepted; `path` is the chosen path.
@@ -36,6 +42,7 @@ class FileNameEdit : public QWidget {
   void browse();
 
   QString filter_;
+  int preferredWidth_ = 424;
   QLineEdit* edit_;
   QToolButton* browseButton_;
 };

@@ -1,17 +1,16 @@
 #pragma once
-// The workbench window: one window that holds the model store and every command.
+// The workbench window: the façade over one class per tab and panel. It keeps the name of
+// every control and every command; each handler forwards to the class of its tab.
 
 #include <QMainWindow>
 #include <QString>
 #include <array>
-#include <string>
-#include <utility>
-#include <vector>
+#include <memory>
 
 #include "model/model_store.h"
-#include "model/section_plot.h"
 
 class QChartView;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
@@ -25,9 +24,17 @@ class QWidget;
 
 namespace quarvel {
 
+class Calculation;
+class ColourBar;
+class CurvesTab;
+class DiagnosticsTab;
 class FileNameEdit;
+class GraphTab;
+class HelpTab;
+class MeshTab;
 class PointMarks;
-class StringGridModel;
+class ResultTab;
+class StoreBinding;
 class StringGridView;
 
 /// The main window, object name "Form1". It owns the model store, shows it in its count
@@ -43,7 +50,13 @@ class TForm1 : public QMainWindow {
   ~TForm1() override;
 
   /// The model store the window shows.
-  const ModelStore& store() const { return store_; }
+  const ModelStore& store() const;
+  /// True when the model differs from the one last read or saved.
+  bool modelModified() const;
+  /// True while a calculation runs in the background.
+  bool calculating() const;
+  /// The file that Save to... (or Ctrl+S) last wrote, empty before the first.
+  QString chosenSaveFile() const;
 
   /// Sounding chart k (1..12).
   QChartView* soundingChart(int k) const;
@@ -72,8 +85,10 @@ class TForm1 : public QMainWindow {
   QWidget* Panel1 = nullptr;              // top bar of the Mesh Def. tab
   FileNameEdit* FileNameEdit3 = nullptr;  // mesh-file box; accepting a file reads it
   QPushButton* Button1 = nullptr;         // "Calculate": computes the model for every period
-  QProgressBar* ProgressBar1 = nullptr;   // calculation progress, shown only while Calculate runs
-  QPushButton* Button20 = nullptr;        // "Exit": closes the window
+  QCheckBox* AutoCheckBox = nullptr;      // "Auto": calculate again after every committed edit
+  QPushButton* StopButton = nullptr;     // "Stop": ends a running calculation (shown while it runs)
+  QProgressBar* ProgressBar1 = nullptr;  // calculation progress, shown only while Calculate runs
+  QPushButton* Button20 = nullptr;       // "Exit": closes the window, at the right end of the bar
 
   // ---- Mesh Def. editor ----
   QWidget* Panel2 = nullptr;       // editor area below the top bar
@@ -81,6 +96,7 @@ class TForm1 : public QMainWindow {
   QPushButton* Button9 = nullptr;  // "Save As": writes the model to temp.msh
   QPushButton* Button8 = nullptr;  // "Update": reshapes the result tables (disabled, under Save As)
   QLineEdit* Edit25 = nullptr;     // disabled label box showing "temp.msh"
+  QPushButton* SaveToButton = nullptr;    // "Save to...": writes the model to a file chosen
   StringGridView* StringGrid4 = nullptr;  // periods T[1..nfreq], s, in column 1
   StringGridView* StringGrid2 = nullptr;  // row thicknesses dz[1..ndz], m, in column 1
   StringGridView* StringGrid1 = nullptr;  // column widths dy[1..ndy], m, in row 1
@@ -88,7 +104,7 @@ class TForm1 : public QMainWindow {
 
   // ---- Configuration panel (floats over the tabs) ----
   QWidget* Panel6 = nullptr;       // Configuration panel: the four counts
-  QLabel* Label1 = nullptr;        // "Number fo freqencies :"
+  QLabel* Label1 = nullptr;        // "Number of frequencies :"
   QLineEdit* Edit1 = nullptr;      // nfreq, number of periods
   QLabel* Label2 = nullptr;        // "Grid size"
   QLineEdit* Edit2 = nullptr;      // ndz, number of cell rows
@@ -98,15 +114,13 @@ class TForm1 : public QMainWindow {
   QLineEdit* Edit4 = nullptr;      // lvatm, number of air rows
   QPushButton* Button6 = nullptr;  // "OK": applies the counts to the tables
   QPushButton* Button7 = nullptr;  // "Cancel": restores the counts from the backups
-  QLineEdit* Edit21 =
-      nullptr;  // backup of Edit1 while the panel is open (outside the visible area)
-  QLineEdit* Edit22 = nullptr;  // backup of Edit2
-  QLineEdit* Edit23 = nullptr;  // backup of Edit3
-  QLineEdit* Edit24 = nullptr;  // backup of Edit4
+  QLineEdit* Edit21 = nullptr;     // backup of Edit1 while the panel is open (outside its area)
+  QLineEdit* Edit22 = nullptr;     // backup of Edit2
+  QLineEdit* Edit23 = nullptr;     // backup of Edit3
+  QLineEdit* Edit24 = nullptr;     // backup of Edit4
 
   // ---- Result tables ----
-  StringGridView* StringGrid5 =
-      nullptr;  // Rho TE: apparent resistivity, ohm-m, node column x period
+  StringGridView* StringGrid5 = nullptr;   // Rho TE: apparent resistivity, ohm-m, node x period
   StringGridView* StringGrid10 = nullptr;  // Phase TE: phase, degrees, node column x period
 
   // ---- Graph tab ----
@@ -131,7 +145,8 @@ class TForm1 : public QMainWindow {
   QLineSeries* topo = nullptr;         // topography line
   QScatterSeries* num = nullptr;       // node numbers at the ground elevation
   PointMarks* MTsitesMarks = nullptr;  // site names drawn above the points of MTsites
-  PointMarks* numMarks = nullptr;      // node numbers drawn above the points of num
+  PointMarks* numMarks = nullptr;      // node numbers drawn above the points of num (thinned)
+  ColourBar* colourBar = nullptr;      // colour scale of the last Plot, beside the section
 
   // ---- Section settings and site table panel (floats over the tabs) ----
   QWidget* Panel8 = nullptr;              // section settings and site table
@@ -150,29 +165,28 @@ class TForm1 : public QMainWindow {
   StringGridView* StringGrid9 = nullptr;  // committed site table (hidden)
 
   // ---- Curves TE tab ----
-  QWidget* Panel5 = nullptr;  // bar of the Curves TE tab
-  FileNameEdit* FileNameEdit2 =
-      nullptr;                        // curve-file box; accepting a file reads it into the charts
-  QPushButton* Button3 = nullptr;     // "Adjust": sets the axis ranges of the twelve charts
-  QLabel* Label9 = nullptr;           // "log(x axis)"
-  QLineEdit* Edit12 = nullptr;        // lower bound of the horizontal axes, log10 s
-  QLineEdit* Edit13 = nullptr;        // upper bound of the horizontal axes, log10 s
-  QLabel* Label13 = nullptr;          // "log(y axis)"
-  QLineEdit* Edit14 = nullptr;        // lower bound of the vertical axes, log10 ohm-m
-  QLineEdit* Edit15 = nullptr;        // upper bound of the vertical axes, log10 ohm-m
-  QScrollArea* ScrollBox2 = nullptr;  // scroll box holding the twelve charts
-  QChartView* Chart1 = nullptr;       // sounding curves of site 1
-  QChartView* Chart2 = nullptr;       // sounding curves of site 2
-  QChartView* Chart3 = nullptr;       // sounding curves of site 3
-  QChartView* Chart4 = nullptr;       // sounding curves of site 4
-  QChartView* Chart5 = nullptr;       // sounding curves of site 5
-  QChartView* Chart6 = nullptr;       // sounding curves of site 6
-  QChartView* Chart7 = nullptr;       // sounding curves of site 7
-  QChartView* Chart8 = nullptr;       // sounding curves of site 8
-  QChartView* Chart9 = nullptr;       // sounding curves of site 9
-  QChartView* Chart10 = nullptr;      // sounding curves of site 10
-  QChartView* Chart11 = nullptr;      // sounding curves of site 11
-  QChartView* Chart12 = nullptr;      // sounding curves of site 12
+  QWidget* Panel5 = nullptr;              // bar of the Curves TE tab
+  FileNameEdit* FileNameEdit2 = nullptr;  // curve-file box; accepting a file reads it into charts
+  QPushButton* Button3 = nullptr;         // "Adjust": sets the axis ranges of the twelve charts
+  QLabel* Label9 = nullptr;               // "log(x axis)"
+  QLineEdit* Edit12 = nullptr;            // lower bound of the horizontal axes, log10 s
+  QLineEdit* Edit13 = nullptr;            // upper bound of the horizontal axes, log10 s
+  QLabel* Label13 = nullptr;              // "log(y axis)"
+  QLineEdit* Edit14 = nullptr;            // lower bound of the vertical axes, log10 ohm-m
+  QLineEdit* Edit15 = nullptr;            // upper bound of the vertical axes, log10 ohm-m
+  QScrollArea* ScrollBox2 = nullptr;      // scroll box holding the twelve charts
+  QChartView* Chart1 = nullptr;           // sounding curves of site 1
+  QChartView* Chart2 = nullptr;           // sounding curves of site 2
+  QChartView* Chart3 = nullptr;           // sounding curves of site 3
+  QChartView* Chart4 = nullptr;           // sounding curves of site 4
+  QChartView* Chart5 = nullptr;           // sounding curves of site 5
+  QChartView* Chart6 = nullptr;           // sounding curves of site 6
+  QChartView* Chart7 = nullptr;           // sounding curves of site 7
+  QChartView* Chart8 = nullptr;           // sounding curves of site 8
+  QChartView* Chart9 = nullptr;           // sounding curves of site 9
+  QChartView* Chart10 = nullptr;          // sounding curves of site 10
+  QChartView* Chart11 = nullptr;          // sounding curves of site 11
+  QChartView* Chart12 = nullptr;          // sounding curves of site 12
   QScatterSeries* Chart1LineSeries1 = nullptr;   // observed curve of site 1
   QLineSeries* Chart1LineSeries2 = nullptr;      // computed curve of site 1
   QScatterSeries* Chart1LineSeries3 = nullptr;   // observed curve of site 2
@@ -222,8 +236,11 @@ class TForm1 : public QMainWindow {
   void Button10Click();
   /// Decline: closes the window, which ends the program.
   void Button11Click();
-  /// Exit: closes the window, which ends the program.
+  /// Exit: closes the window, which ends the program (asking first, see FormCloseQuery).
   void Button20Click();
+  /// Close query: a running calculation and unsaved changes are settled first; `canClose`
+  /// is false when the user keeps the window open.
+  void FormCloseQuery(bool& canClose);
 
   /// Reads the mesh file `path` into the store and resets the section plot and the charts.
   void FileNameEdit1AcceptFileName(const QString& path);
@@ -233,13 +250,22 @@ class TForm1 : public QMainWindow {
   void Button6Click();
   /// Cancel of the count panel: restores the counts from the backups.
   void Button7Click();
-  /// Save As: writes the store to temp.msh in the working directory.
+  /// Save As: writes the checked store to temp.msh in the working directory.
   void Button9Click();
+  /// Save to...: writes the checked store to a mesh file the user chooses.
+  void SaveToButtonClick();
+  /// Ctrl+S: saves again to the file last chosen (asks for one the first time).
+  void FormSaveShortcut();
   /// Update: gives the result tables the shape of the current counts (needs a model).
   void Button8Click();
 
-  /// Calculate: computes every period, fills the result tables and the computed curves.
+  /// Calculate: computes every period in the background, fills the result tables and the
+  /// computed curves as the periods come.
   void Button1Click();
+  /// Stop: ends the running calculation; the rows of the periods done stay.
+  void StopButtonClick();
+  /// Auto switched: calculate again after every committed edit of the model.
+  void AutoCheckBoxClick();
 
   /// Reads the curve file `path` into the sounding charts, then runs Adjust.
   void FileNameEdit2AcceptFileName(const QString& path);
@@ -271,54 +297,40 @@ class TForm1 : public QMainWindow {
   /// test -4: one period of the test mesh and its surface apparent resistivity, into Memo2.
   void Button19Click();
 
+ signals:
+  /// A background calculation ended (completed, stopped or failed).
+  void calculationFinished();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
-  class StoreChange;
-
-  // Building the controls, one function per area (each in the source file of its tab).
   void buildFrame();
   void buildNoticePanel();
-  void buildMeshTab();
-  void buildConfigurationPanel();
-  void buildResultTabs();
-  void buildGraphTab();
-  void buildSectionPanel();
-  void buildCurvesTab();
-  void buildHelpTab();
-  void buildDiagnosticsTab();
-
-  /// A grid model over `table`, registered so that store changes reach its view.
-  StringGridModel* gridModel(TextTable& table);
-  /// Keeps store field `field` in step with the text of `edit`.
-  void bindEdit(QLineEdit* edit, std::string ModelStore::*field);
-  /// Shows the store's text fields in their boxes.
-  void showStoreFields();
-  /// Empties the section plot and hides and empties the twelve sounding charts.
+  /// Takes the controls of the tab classes under their names.
+  void adoptControls();
+  /// Connects every control to its handler.
+  void connectHandlers();
+  /// Keeps the floating panels inside the window (at their places when there is room).
+  void placeFloatingPanels();
+  /// Empties the section plot and the computed curves after a new mesh file.
   void resetModelViews();
 
-  ModelStore store_;
-  std::vector<StringGridModel*> gridModels_;
-  std::vector<std::pair<QLineEdit*, std::string ModelStore::*>> boundEdits_;
+  // The store first: the tabs show it and go before it; the calculation goes first of all.
+  std::unique_ptr<StoreBinding> binding_;
+  std::unique_ptr<MeshTab> meshTab_;
+  std::unique_ptr<GraphTab> graphTab_;
+  std::unique_ptr<ResultTab> rhoTab_;
+  std::unique_ptr<ResultTab> phaseTab_;
+  std::unique_ptr<CurvesTab> curvesTab_;
+  std::unique_ptr<HelpTab> helpTab_;
+  std::unique_ptr<DiagnosticsTab> diagnosticsTab_;
+  std::unique_ptr<Calculation> calculation_;
   std::array<QChartView*, 12> soundingCharts_{};
   std::array<QScatterSeries*, 12> observedSeries_{};
   std::array<QLineSeries*, 12> computedSeries_{};
   QLabel* noticeText_ = nullptr;
-
-  /// Puts the site names of `marks` on the section plot (replacing those shown).
-  void drawSiteMarks(const SiteMarks& marks);
-  /// Tick spacing of the section chart's axes from the plot area's size.
-  void updateSectionTicks();
-  /// Empties Memo2, runs a diagnostic test and shows its lines there; a test that fails
-  /// leaves the memo empty.
-  void runDiagnostic(std::vector<std::string> (*test)());
-
-  /// What the last Plot computed. Its colour levels and node distances stand in for the
-  /// hidden colour level table and node position table; Preview places the site names
-  /// with these node distances.
-  SectionPlot lastSection_;
 };
 
 }  // namespace quarvel

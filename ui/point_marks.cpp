@@ -20,6 +20,8 @@ namespace {
 constexpr qreal MarkZValue = 1000.0;
 // Room between the label text and the edge of its white box, pixels.
 constexpr qreal BoxPadding = 1.0;
+// Least gap between two labels that thinning out keeps, pixels.
+constexpr qreal ThinningGap = 3.0;
 
 }  // namespace
 
@@ -123,18 +125,26 @@ void PointMarks::relayout() {
 
   const QRectF area = chart_->plotArea().adjusted(-0.5, -0.5, 0.5, 0.5);
   const bool shown = series_->isVisible();
+  QRectF lastShown;
   for (int i = 0; i < items_.size(); ++i) {
     const Item& item = items_[i];
     const QPointF anchor = chart_->mapToPosition(series_->at(i), series_);
-    const bool visible = shown && area.contains(anchor) && !labels_[i].isEmpty();
+    bool visible = shown && area.contains(anchor) && !labels_[i].isEmpty();
+    QRectF box;
+    if (visible) {
+      item.text->setText(labels_[i]);
+      const QRectF textBox = item.text->boundingRect();
+      box = QRectF(anchor.x() - textBox.width() / 2.0 - BoxPadding,
+                   anchor.y() - style_.distancePx - textBox.height() - 2.0 * BoxPadding,
+                   textBox.width() + 2.0 * BoxPadding, textBox.height() + 2.0 * BoxPadding);
+      if (style_.thinOut && !lastShown.isNull() &&
+          lastShown.adjusted(-ThinningGap, 0.0, ThinningGap, 0.0).intersects(box))
+        visible = false;
+    }
     item.box->setVisible(visible);
     if (item.link != nullptr) item.link->setVisible(visible);
     if (!visible) continue;
-    item.text->setText(labels_[i]);
-    const QRectF textBox = item.text->boundingRect();
-    const QRectF box(anchor.x() - textBox.width() / 2.0 - BoxPadding,
-                     anchor.y() - style_.distancePx - textBox.height() - 2.0 * BoxPadding,
-                     textBox.width() + 2.0 * BoxPadding, textBox.height() + 2.0 * BoxPadding);
+    lastShown = box;
     item.box->setPos(box.topLeft());
     item.box->setRect(0.0, 0.0, box.width(), box.height());
     item.text->setPos(BoxPadding, BoxPadding);

@@ -35,6 +35,9 @@ class PointMarks : public QObject {
     int distancePx = 20;           ///< gap between the point and the label's lower edge, pixels
     bool linkLine = false;         ///< draw a line from the point to the label
     QColor linkColour = Qt::blue;  ///< colour of that line
+    /// Leave out a label that would overlap the last label shown (points taken in order),
+    /// so that dense marks never run into each other.
+    bool thinOut = false;
   };
 
   /// Marks of `series`, which must already be on `chart`; both outlive the marks.

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <utility>
 
@@ -68,6 +70,29 @@ inline QFont timesFont(int pixels, bool italic = false) {
   font.setPixelSize(pixels);
   font.setItalic(italic);
   return font;
+}
+
+/// Fills `sheet` with a frameless scroll area (stored in `scroll`) and returns the widget it
+/// scrolls, named `name`, on which controls are placed at fixed places (see fitToContents).
+inline QWidget* scrolledArea(QWidget* sheet, QScrollArea*& scroll, const QString& name) {
+  auto* layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(0, 0, 0, 0);
+  scroll = new QScrollArea(sheet);
+  scroll->setObjectName(name + QStringLiteral("Scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* area = new QWidget;
+  area->setObjectName(name);
+  scroll->setWidget(area);
+  layout->addWidget(scroll);
+  return area;
+}
+
+/// Gives a scrolled area the size of its controls (and a margin) as its least size, so that
+/// a smaller window scrolls the controls instead of cutting them off.
+inline void fitToContents(QWidget* area) {
+  const QRect controls = area->childrenRect();
+  area->setMinimumSize(controls.right() + 9, controls.bottom() + 9);
 }
 
 /// Runs `handler` of `form` on every click of `button`, errors shown in the error box.

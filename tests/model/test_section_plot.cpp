@@ -183,9 +183,7 @@ TEST(SectionPlot, ChartSizeFollowsScaleAndRanges) {
   const struct {
     long double scale, xLower, xUpper, zLower, zUpper;
     int width, height;
-  } cases[] = {{1.0L, -1, 13, -3, 2, 580, 227},
-               {2.0L, -1, 13, -3, 2, 1122, 421},
-               {0.0L, -1, 13, -3, 2, 39, 33}};
+  } cases[] = {{1.0L, -1, 13, -3, 2, 580, 227}, {2.0L, -1, 13, -3, 2, 1122, 421}};
   for (const auto& c : cases) {
     const SectionChartSize size = sectionChartSize(c.scale, c.xLower, c.xUpper, c.zLower, c.zUpper);
     EXPECT_EQ(size.width, c.width) << c.scale;
@@ -198,10 +196,11 @@ TEST(SectionPlot, ChartSizeFollowsScaleAndRanges) {
   } refusals[] = {
       {"equal X bounds", 1, 5, 5, -3, 2, "lower bound of the X axis (5) must be below its upper"},
       {"reversed Y bounds", 1, -1, 13, 2, -3, "lower bound of the Y axis (2) must be below"},
-      {"range beyond double", 0, -1e308L, 1e308L, -3, 2, "X axis range -1E308 to 1E308 cannot be"},
+      {"range beyond double", 1, -1e308L, 1e308L, -3, 2, "X axis range -1E308 to 1E308 cannot be"},
       {"range too narrow for its size", 1, 1e17L, 1e17L + 10, -3, 2,
        "X axis range 1E17 to 1E17 cannot be drawn"},
-      {"negative width", -1, -1, 13, -3, 2, "gives the section chart a width of -502 pixels"},
+      {"zero scale", 0, -1, 13, -3, 2, "The scale 0 cm per km is not above zero"},
+      {"negative scale", -1, -1, 13, -3, 2, "The scale -1 cm per km is not above zero"},
       {"too large", 1000, -1, 13, -3, 2, "pixels; it must lie in 1..32767"},
   };
   for (const auto& r : refusals) {

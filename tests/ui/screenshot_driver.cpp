@@ -1,27 +1,42 @@
 // Builds the workbench window, drives it through a typical session and saves a PNG of
-// every tab. Used by tools/screenshots.sh under a virtual X display.
+// every tab and of the states worth seeing (a calculation running and stopped, the
+// questions, the smallest window). Used by tools/screenshots.sh under a virtual X display.
 //
 // usage: quarvel_screenshots <output directory> <examples directory>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <string>
 
+#include "mesh_fixtures.h"
+#include "model/mesh_file.h"
 #include "ui/application.h"
+#include "ui/dialogs.h"
 #include "ui/error_box.h"
 #include "ui/file_name_edit.h"
 #include "ui/main_window.h"
+#include "ui/string_grid.h"
 
 namespace {
 
-bool save(QWidget& window, const QDir& out, const QString& name) {
+bool saveWidget(QWidget& widget, const QDir& out, const QString& name) {
   QApplication::processEvents();
   const QString path = out.filePath(name + QStringLiteral(".png"));
-  const bool ok = window.grab().save(path);
+  const bool ok = widget.grab().save(path);
   std::printf("%s %s\n", ok ? "saved" : "FAILED", qPrintable(path));
   return ok;
 }
@@ -34,6 +49,46 @@ QString fileStem(QString caption) {
   return caption;
 }
 
+bool waitWhile(const std::function<bool()>& condition, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (condition() && !deadline.hasExpired()) QTest::qWait(5);
+  return !condition();
+}
+
+// The window with the next modal box that opens pasted over it, then the box answered by
+// Escape (which the error box takes as OK and the questions as Cancel).
+void grabNextModal(QWidget& window, const QDir& out, const QString& name, bool& ok) {
+  QTimer::singleShot(300, [&window, out, name, &ok] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr) {
+      std::printf("FAILED no modal box for %s\n", qPrintable(name));
+      ok = false;
+      return;
+    }
+    QPixmap shot = window.grab();
+    QPainter painter(&shot);
+    const QPoint at = window.mapFromGlobal(box->mapToGlobal(QPoint(0, 0)));
+    painter.drawPixmap(at, box->grab());
+    painter.end();
+    const QString path = out.filePath(name + QStringLiteral(".png"));
+    ok = shot.save(path) && ok;
+    std::printf("saved %s\n", qPrintable(path));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(box, &escape);
+  });
+}
+
+// The example model refined to ndz x ndy cells with five sites, as a mesh file.
+QString writeFineMesh(const QTemporaryDir& dir, int ndz, int ndy) {
+  quarvel::MeshModel model = quarvel::test::stretchedMesh(ndz, ndy);
+  for (int i = 1; i <= 5; ++i) model.sites.push_back({i * ndy / 6 + 1, "S" + std::to_string(i)});
+  quarvel::ModelStore store;
+  quarvel::showModelInStore(model, store);
+  const QString path = dir.filePath(QStringLiteral("fine-%1x%2.msh").arg(ndz).arg(ndy));
+  quarvel::saveMeshFile(store, path.toStdString());
+  return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,46 +97,60 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quarvel_screenshots <output directory> <examples directory>\n");
     return 2;
   }
-  const QDir out(QString::fromLocal8Bit(argv[1]));
-  const QDir examples(QString::fromLocal8Bit(argv[2]));
+  const QDir out(QDir(QString::fromLocal8Bit(argv[1])).absolutePath());
+  const QDir examples(QDir(QString::fromLocal8Bit(argv[2])).absolutePath());
+  QTemporaryDir scratch;
+  QDir::setCurrent(scratch.path());  // Save As writes temp.msh here
   int errors = 0;
   quarvel::setErrorBoxHook([&errors](const QString& text) {
     ++errors;
     std::fprintf(stderr, "error box:\n%s\n", qPrintable(text));
     return quarvel::ErrorBoxChoice::Ignore;
   });
+  quarvel::setDialogHooks(
+      {[](const QString&) { return quarvel::UnsavedChoice::Discard; },
+       [](const QString&) { return true; },
+       [&scratch](const QString&) { return scratch.filePath(QStringLiteral("my-model.msh")); }});
 
   quarvel::TForm1 form;
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
-  bool ok = save(form, out, QStringLiteral("00-start-up-notice"));
+  bool ok = saveWidget(form, out, QStringLiteral("00-start-up-notice"));
 
   form.Button10->click();
+  form.PageControl1->setCurrentWidget(form.TabSheet2);
+  ok = saveWidget(form, out, QStringLiteral("01-graph-before-plot")) && ok;
+  form.PageControl1->setCurrentWidget(form.TabSheet1);
   form.FileNameEdit3->acceptFile(examples.filePath(QStringLiteral("example.msh")));
   form.Button5->click();
-  ok = save(form, out, QStringLiteral("01-configuration-panel")) && ok;
+  ok = saveWidget(form, out, QStringLiteral("02-configuration-panel")) && ok;
   form.Button7->click();
+
+  // A synthetic study: Calculate without a curve file shows every site's curve.
+  form.Button1->click();
+  waitWhile([&form] { return form.calculating(); }, 60000);
+  form.PageControl1->setCurrentWidget(form.TabSheet4);
+  ok = saveWidget(form, out, QStringLiteral("03-curves-without-a-curve-file")) && ok;
+
   form.FileNameEdit2->acceptFile(examples.filePath(QStringLiteral("example.crv")));
   form.Button1->click();
-  // The section plot at the bar's start values.
+  waitWhile([&form] { return form.calculating(); }, 60000);
   form.Button4->click();
-  form.Button2->click();
-
   for (int i = 0; i < form.PageControl1->count(); ++i) {
     form.PageControl1->setCurrentIndex(i);
     const QString name = QStringLiteral("%1-%2")
-                             .arg(i + 2, 2, 10, QLatin1Char('0'))
+                             .arg(i + 4, 2, 10, QLatin1Char('0'))
                              .arg(fileStem(form.PageControl1->tabText(i)));
-    ok = save(form, out, name) && ok;
+    ok = saveWidget(form, out, name) && ok;
   }
 
   // The section at twice the scale, then its settings panel.
   form.PageControl1->setCurrentWidget(form.TabSheet2);
   form.Edit11->setText(QStringLiteral("2.0"));
   form.Button2->click();
-  ok = save(form, out, QStringLiteral("09-graph-scale-2")) && ok;
+  ok = saveWidget(form, out, QStringLiteral("11-graph-scale-2")) && ok;
   form.Button12->click();
-  ok = save(form, out, QStringLiteral("10-section-settings-panel")) && ok;
+  ok = saveWidget(form, out, QStringLiteral("12-section-settings-panel")) && ok;
   form.Button13->click();
 
   // The diagnostics tab with the output of test -4 (its buttons are disabled in use).
@@ -89,6 +158,58 @@ int main(int argc, char** argv) {
   form.Button19->setEnabled(true);
   form.Button19->click();
   form.Button19->setEnabled(false);
-  ok = save(form, out, QStringLiteral("11-diagnostics-output")) && ok;
+  ok = saveWidget(form, out, QStringLiteral("13-diagnostics-output")) && ok;
+
+  // Saving: the status line names the file; a cell that would not read back is refused.
+  form.PageControl1->setCurrentWidget(form.TabSheet1);
+  form.Button9->click();
+  ok = saveWidget(form, out, QStringLiteral("14-saved-status-line")) && ok;
+  quarvel::setErrorBoxHook({});  // the real box, answered by Escape (OK)
+  form.StringGrid3->gridModel()->setData(form.StringGrid3->gridModel()->index(19, 7),
+                                         QStringLiteral("MT03"));
+  grabNextModal(form, out, QStringLiteral("15-save-refused-error-box"), ok);
+  form.Button9->click();
+  quarvel::setDialogHooks({});  // the real question, answered by Escape (Cancel)
+  grabNextModal(form, out, QStringLiteral("16-unsaved-changes-question"), ok);
+  form.FileNameEdit3->acceptFile(examples.filePath(QStringLiteral("example.msh")));
+  if (!form.isVisible()) ok = false;
+  quarvel::setErrorBoxHook([&errors](const QString& text) {
+    ++errors;
+    std::fprintf(stderr, "error box:\n%s\n", qPrintable(text));
+    return quarvel::ErrorBoxChoice::Ignore;
+  });
+  quarvel::setDialogHooks({[](const QString&) { return quarvel::UnsavedChoice::Discard; },
+                           [](const QString&) { return true; }, nullptr});
+
+  // A calculation of a 200 x 400 mesh: running, then stopped by Stop.
+  const QString fine = writeFineMesh(scratch, 200, 400);
+  form.FileNameEdit3->acceptFile(fine);
+  form.Button1->click();
+  QTest::qWait(1500);
+  ok = saveWidget(form, out, QStringLiteral("17-calculation-running")) && ok;
+  QElapsedTimer stopClock;
+  stopClock.start();
+  form.StopButton->click();
+  waitWhile([&form] { return form.calculating(); }, 30000);
+  std::printf("stop of a 200 x 400 calculation took %lld ms\n",
+              static_cast<long long>(stopClock.elapsed()));
+  ok = saveWidget(form, out, QStringLiteral("18-calculation-stopped")) && ok;
+
+  // A finer mesh on the Graph tab: whole model in view, thinned node numbers, colour bar.
+  const QString section = writeFineMesh(scratch, 30, 200);
+  form.FileNameEdit3->acceptFile(section);
+  form.PageControl1->setCurrentWidget(form.TabSheet2);
+  form.Button4->click();
+  ok = saveWidget(form, out, QStringLiteral("19-graph-fine-mesh")) && ok;
+
+  // The smallest window: nothing cut off, the wide tabs scroll.
+  form.resize(form.minimumSize());
+  for (QWidget* tab : {form.TabSheet1, form.TabSheet2, form.TabSheet4, form.TabSheet7}) {
+    form.PageControl1->setCurrentWidget(tab);
+    ok = saveWidget(form, out,
+                    QStringLiteral("20-smallest-window-") +
+                        fileStem(form.PageControl1->tabText(form.PageControl1->indexOf(tab)))) &&
+         ok;
+  }
   return ok && errors == 0 ? 0 : 1;
 }

@@ -1,9 +1,13 @@
 // Calculate: result tables, progress bar, computed curves, and the errors that stop it.
 
+#include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QScatterSeries>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <cmath>
 #include <vector>
 
@@ -71,6 +75,20 @@ class PaintRecorder : public QObject {
 
 }  // namespace
 
+// A window with a 100 x 200 mesh loaded: a calculation that takes seconds per period.
+std::unique_ptr<TForm1> windowWithALargeMesh(QTemporaryDir& dir) {
+  auto form = openWindow();
+  const QString path = dir.filePath(QStringLiteral("large.msh"));
+  if (!writeStretchedMesh(path, 100, 200)) qWarning("cannot write %s", qPrintable(path));
+  form->FileNameEdit3->acceptFile(path);
+  return form;
+}
+
+bool busyCursorShown() {
+  return QGuiApplication::overrideCursor() != nullptr &&
+         QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+}
+
 class TestCalculate : public QObject {
   Q_OBJECT
 
@@ -96,7 +114,7 @@ class TestCalculate : public QObject {
     const Reference ref = computeReference(form->store());
     const DArray periods = meshModelFromStore(form->store()).periodS;
 
-    form->Button1->click();
+    QVERIFY(calculateAndWait(*form));
     QCOMPARE(boxes.texts(), QStringList());
     QVERIFY(!form->ProgressBar1->isVisible());
     for (int k = 1; k <= 13; ++k)
@@ -141,7 +159,7 @@ class TestCalculate : public QObject {
     form->FileNameEdit3->acceptFile(path);
     QCOMPARE(form->StringGrid3->cellText(1, 4), QStringLiteral("0.3"));
     QCOMPARE(form->StringGrid2->cellText(1, 4), QStringLiteral("37.5"));
-    form->Button1->click();
+    QVERIFY(calculateAndWait(*form));
     QCOMPARE(boxes.texts(), QStringList());
 
     const MeshModel model = readMeshModelFile(path.toStdString());
@@ -173,7 +191,7 @@ class TestCalculate : public QObject {
       if (form->ProgressBar1->isVisible()) shown.append(value);
     });
     PaintRecorder paints(form->ProgressBar1);
-    form->Button1->click();
+    QVERIFY(calculateAndWait(*form));
     QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(shown, QList<int>({33, 67, 100}));
     // The bar is painted after every period, while the calculation still runs.
@@ -184,8 +202,8 @@ class TestCalculate : public QObject {
     QCOMPARE(form->StringGrid5->model()->rowCount(), 3);
     QVERIFY(!form->StringGrid5->cellText(19, 3).isEmpty());
     for (int m = 1; m <= 3; ++m) QCOMPARE(form->computedSeries(m)->count(), 3);
-    // Charts without a site keep what they showed.
-    QCOMPARE(form->computedSeries(4)->count(), 1);
+    // A chart without a site shows no curve of an earlier model.
+    QCOMPARE(form->computedSeries(4)->count(), 0);
     QCOMPARE(form->computedSeries(5)->count(), 0);
   }
 
@@ -230,10 +248,103 @@ class TestCalculate : public QObject {
     keepThreePeriods(*form);
     QVERIFY(typeIntoCell(form->StringGrid4, 1, 2, QStringLiteral("1e-3000")));
     form->Button1->click();
+    QVERIFY(waitForCalculation(*form));
     QCOMPARE(boxes.texts(), QStringList{boxText("Floating point overflow in period 2 (1E-3000 s) "
                                                 "(model read from " +
                                                 examplePath("example.msh") + ").")});
     QVERIFY(!form->ProgressBar1->isVisible());
+  }
+
+  void runsInTheBackgroundAndStopKeepsTheFinishedRows() {
+    ErrorBoxRecorder boxes;
+    QTemporaryDir dir;
+    auto form = windowWithALargeMesh(dir);
+    form->Button1->click();
+    // From the first moment: Calculate disabled, Stop and the progress bar shown, busy cursor.
+    QVERIFY(form->calculating());
+    QVERIFY(!form->Button1->isEnabled());
+    QVERIFY(form->StopButton->isVisible());
+    QVERIFY(form->ProgressBar1->isVisible());
+    QVERIFY(busyCursorShown());
+    // The window answers meanwhile; a click on Calculate is not kept for later.
+    form->PageControl1->setCurrentWidget(form->TabSheet7);
+    QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet7);
+    form->PageControl1->setCurrentWidget(form->TabSheet1);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!form->StringGrid5->cellText(1, 1).isEmpty(), 600000);
+    QVERIFY(form->calculating());
+    form->StopButton->click();
+    QTRY_VERIFY(!form->calculating());
+    QCOMPARE(boxes.texts(), QStringList());
+    const QString status = form->statusBar()->currentMessage();
+    QVERIFY2(status.startsWith(QStringLiteral("Stopped after ")), qPrintable(status));
+    QVERIFY(form->Button1->isEnabled());
+    QVERIFY(!form->StopButton->isVisible());
+    QVERIFY(!form->ProgressBar1->isVisible());
+    QVERIFY(!busyCursorShown());
+    // The rows of the periods done stay; the others are empty, and so is every curve point
+    // beyond them.
+    QVERIFY(!form->StringGrid5->cellText(199, 1).isEmpty());
+    QCOMPARE(form->StringGrid5->cellText(1, 13), QString());
+    const int done = form->computedSeries(1)->count();
+    QVERIFY(done >= 1 && done < 13);
+    QVERIFY(!form->StringGrid10->cellText(1, done).isEmpty());
+    // Nothing starts again afterwards.
+    QTest::qWait(50);
+    QVERIFY(!form->calculating());
+  }
+
+  void exitDuringARunAsksAndStopsIt() {
+    ErrorBoxRecorder boxes;
+    DialogRecorder dialogs;
+    QTemporaryDir dir;
+    auto form = windowWithALargeMesh(dir);
+    form->Button1->click();
+    form->Button20->click();
+    QCOMPARE(dialogs.questions(),
+             QStringList{"A calculation is running. Stop it and close Quarvel?"});
+    QVERIFY(form->isVisible());
+    QVERIFY(form->calculating());
+    dialogs.confirmAnswer = true;
+    form->Button20->click();
+    QVERIFY(!form->isVisible());
+    QTRY_VERIFY(!form->calculating());
+    QCOMPARE(boxes.texts(), QStringList());
+  }
+
+  void autoCalculatesAfterEveryCommittedEdit() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    form->AutoCheckBox->click();
+    QVERIFY(waitForCalculation(*form) && !form->StringGrid5->cellText(1, 1).isEmpty());
+    const QString before = form->StringGrid5->cellText(10, 13);
+
+    // A conductive cell under node 11: the results follow without a click on Calculate,
+    // and the grid being edited keeps its current cell for the next edit.
+    const QModelIndex edited = form->StringGrid3->gridModel()->index(6, 10);
+    form->StringGrid3->setCurrentIndex(edited);
+    QVERIFY(typeIntoCell(form->StringGrid3, 11, 7, QStringLiteral("1")));
+    QTRY_VERIFY(form->calculating() || form->StringGrid5->cellText(10, 13) != before);
+    QVERIFY(waitForCalculation(*form));
+    QVERIFY(form->StringGrid5->cellText(10, 13) != before);
+    QCOMPARE(form->computedSeries(3)->count(), 13);
+    QCOMPARE(form->StringGrid3->currentIndex(), edited);
+
+    // A cell that is no number: Auto says so in the status line, without an error box.
+    QVERIFY(typeIntoCell(form->StringGrid3, 11, 7, QStringLiteral("abc")));
+    QTRY_VERIFY(form->statusBar()->currentMessage().startsWith(QStringLiteral("Auto: ")));
+    QVERIFY(form->statusBar()->currentMessage().contains(
+        QStringLiteral("\"abc\" is an invalid float (resistivity, row 7, column 11)")));
+    QVERIFY(waitForCalculation(*form));
+    QCOMPARE(boxes.texts(), QStringList());
+
+    // Auto off: edits wait for Calculate.
+    form->AutoCheckBox->click();
+    QVERIFY(typeIntoCell(form->StringGrid3, 11, 7, QStringLiteral("200")));
+    QTest::qWait(20);
+    QVERIFY(!form->calculating());
   }
 
   void stopsAtAnEmptyCellAfterMoreRows() {

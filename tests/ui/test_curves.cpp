@@ -65,10 +65,10 @@ class TestCurves : public QObject {
     QVERIFY(std::abs(first.y() - 1.7731) < 1e-4);
     QVERIFY(std::abs(form->observedSeries(5)->at(12).x() - 2.0) < 1e-6);
 
-    // A second read appends the same points again.
+    // A second read replaces the points of the first.
     loadExampleCurves(*form);
-    QCOMPARE(form->observedSeries(1)->count(), 26);
-    QCOMPARE(form->observedSeries(1)->at(13), first);
+    QCOMPARE(form->observedSeries(1)->count(), 13);
+    QCOMPARE(form->observedSeries(1)->at(0), first);
   }
 
   void unreadableFileChangesNoChart_data() {
@@ -120,6 +120,49 @@ class TestCurves : public QObject {
     QVERIFY2(status.startsWith(QStringLiteral("Invalid input: line 10, block 2, pair 3, "
                                               "resistivity is not positive")),
              qPrintable(status));
+  }
+
+  void calculateShowsEverySiteWithoutACurveFile() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    QVERIFY(typeIntoCell(form->StringGrid6, 2, 2, QStringLiteral("North")));
+    QVERIFY(calculateAndWait(*form));
+    QCOMPARE(boxes.texts(), QStringList());
+    const QStringList names = {"MT03", "North", "MT07", "MT12", "MT21"};
+    for (int k = 1; k <= 12; ++k) {
+      QCOMPARE(form->soundingChart(k)->isHidden(), k > 5);
+      QCOMPARE(form->computedSeries(k)->count(), k <= 5 ? 13 : 0);
+      if (k <= 5) QCOMPARE(form->soundingChart(k)->chart()->title(), names[k - 1]);
+    }
+    // With a curve file the charts keep the names of the model's sites.
+    loadExampleCurves(*form);
+    QVERIFY(calculateAndWait(*form));
+    QCOMPARE(form->soundingChart(2)->chart()->title(), QStringLiteral("North"));
+    QCOMPARE(form->observedSeries(2)->count(), 13);
+  }
+
+  void aNewCurveFileReplacesTheOldOne() {
+    QTemporaryDir dir;
+    // Block 2 holds a word where its second resistivity should be.
+    const QString path = writeFile(dir, "two.crv", "2\n1\nA\n0.1 10\n2\nB\n0.1 20\n1 twenty\n");
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    loadExampleCurves(*form);
+    form->FileNameEdit2->acceptFile(path);
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(form->observedSeries(1)->count(), 1);
+    QCOMPARE(form->soundingChart(1)->chart()->title(), QStringLiteral("A"));
+    // The block that stopped keeps its points read so far but not the old file's name.
+    QCOMPARE(form->observedSeries(2)->count(), 1);
+    QCOMPARE(form->soundingChart(2)->chart()->title(), QString());
+    for (int k = 3; k <= 5; ++k) {
+      QCOMPARE(form->observedSeries(k)->count(), 0);
+      QVERIFY(form->soundingChart(k)->isHidden());
+    }
+    QVERIFY2(
+        form->statusBar()->currentMessage().startsWith(QStringLiteral("Invalid input: line 8")),
+        qPrintable(form->statusBar()->currentMessage()));
   }
 
   void adjustSetsEveryChart() {

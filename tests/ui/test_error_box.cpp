@@ -1,9 +1,12 @@
 // The standard error box: its text, the one place every handler error reaches, and Cancel.
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <stdexcept>
 
 #include "window_driver.h"
@@ -69,6 +72,33 @@ class TestErrorBox : public QObject {
     QCOMPARE(boxes.texts().size(), 1);
     QVERIFY(form->store().MeshLoaded);
     QVERIFY(QDir::setCurrent(previousDir));
+  }
+
+  // The real box, answered as a user would: only its Cancel button ends the program.
+  void onlyTheCancelButtonKills_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("kills");
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("the box's close button") << "close" << false;
+    QTest::newRow("Enter") << "enter" << false;
+    QTest::newRow("the Cancel button") << "cancel" << true;
+  }
+  void onlyTheCancelButtonKills() {
+    QFETCH(QString, answer);
+    QFETCH(bool, kills);
+    bool answered = false;
+    QTimer::singleShot(50, [&answered, answer] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      answered = true;
+      if (answer == "escape") QTest::keyClick(box, Qt::Key_Escape);
+      if (answer == "enter") QTest::keyClick(box, Qt::Key_Return);
+      if (answer == "close") box->close();
+      if (answer == "cancel") box->button(QMessageBox::Cancel)->click();
+    });
+    const ErrorBoxChoice choice = askErrorBox(errorBoxText(QStringLiteral("A test error")));
+    QVERIFY(answered);
+    QCOMPARE(choice, kills ? ErrorBoxChoice::Kill : ErrorBoxChoice::Ignore);
   }
 
   void cancelEndsTheProgram() {

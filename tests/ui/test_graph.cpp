@@ -5,9 +5,12 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 
 #include "model/section_plot.h"
+#include "ui/colour_bar.h"
 #include "ui/point_marks.h"
 #include "window_driver.h"
 
@@ -156,16 +159,9 @@ class TestGraph : public QObject {
     QTest::newRow("no ground row") << "Edit4"
                                    << "20"
                                    << "The model has no ground row to plot";
-    QTest::newRow("bad distance bound") << "Edit7"
-                                        << "13,0"
-                                        << "\"13,0\" is an invalid float";
     QTest::newRow("bad elevation") << "Edit18"
                                    << ""
                                    << "\"\" is an invalid float";
-    QTest::newRow("topography end beyond the chart's numbers")
-        << "Edit5"
-        << "-1e309"
-        << "The X axis bound -1E309 is too large";
     QTest::newRow("elevation beyond the chart's numbers")
         << "Edit18"
         << "1e309"
@@ -239,10 +235,12 @@ class TestGraph : public QObject {
         << "Edit8"
         << "2"
         << "The lower bound of the Y axis (2) must be below its upper bound (2)";
-    QTest::newRow("negative scale")
-        << "Edit11"
-        << "-1"
-        << "The scale -1 gives the section chart a width of -502 pixels";
+    QTest::newRow("zero scale") << "Edit11"
+                                << "0"
+                                << "The scale 0 cm per km is not above zero";
+    QTest::newRow("negative scale") << "Edit11"
+                                    << "-1"
+                                    << "The scale -1 cm per km is not above zero";
     QTest::newRow("scale not a number") << "Edit11"
                                         << "x"
                                         << "\"x\" is an invalid float (scale)";
@@ -267,23 +265,118 @@ class TestGraph : public QObject {
     QCOMPARE(chartAxis(form->Chart0, Qt::Vertical)->min(), -3.0);
   }
 
-  void plotMovesTheTopographyButNotTheAxes() {
+  void plotFitsTheWholeModelAndAdjustSetsRangesByHand() {
+    ErrorBoxRecorder boxes;
     auto form = plottedExample();
+    // The 12 km of nodes and the rows down to -1.87 km, with room for the names above the
+    // ground, on round bounds that the bar shows too.
+    const QValueAxis* bottom = chartAxis(form->Chart0, Qt::Horizontal);
+    const QValueAxis* left = chartAxis(form->Chart0, Qt::Vertical);
+    QCOMPARE(QPair(bottom->min(), bottom->max()), QPair(-1.0, 13.0));
+    QCOMPARE(QPair(left->min(), left->max()), QPair(-2.0, 2.0));
+    QCOMPARE(QStringList({form->Edit5->text(), form->Edit7->text(), form->Edit8->text(),
+                          form->Edit10->text()}),
+             QStringList({"-1", "13", "-2", "2"}));
+    QCOMPARE(form->topo->points(), QList<QPointF>({{-1.0, 0.8}, {13.0, 0.8}}));
+    // The chart takes the room of the view.
+    QVERIFY2(form->Chart0->width() > 900 && form->Chart0->height() > 400,
+             qPrintable(
+                 QStringLiteral("%1 x %2").arg(form->Chart0->width()).arg(form->Chart0->height())));
+
+    // Adjust still sets the ranges and the size by hand; the next Plot fits again.
     form->Edit5->setText(QStringLiteral("2"));
     form->Edit7->setText(QStringLiteral("5"));
+    form->Button2->click();
+    QCOMPARE(QPair(bottom->min(), bottom->max()), QPair(2.0, 5.0));
+    QCOMPARE(chartSize(*form), QSize(sectionChartSize(1.0L, 2, 5, -2, 2).width,
+                                     sectionChartSize(1.0L, 2, 5, -2, 2).height));
     form->Button4->click();
-    QCOMPARE(form->topo->points(), QList<QPointF>({{2.0, 0.8}, {5.0, 0.8}}));
-    QCOMPARE(chartAxis(form->Chart0, Qt::Horizontal)->min(), 0.0);
-    QCOMPARE(chartAxis(form->Chart0, Qt::Horizontal)->max(), 1.0);
-    QCOMPARE(chartSize(*form), QSize(596, 322));
+    QCOMPARE(QPair(bottom->min(), bottom->max()), QPair(-1.0, 13.0));
+    QCOMPARE(boxes.texts(), QStringList());
+  }
+
+  void axesAreReadableBeforeAnyPlot() {
+    auto form = openWindow();
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    QCoreApplication::processEvents();
+    // Ticks are in place from the first show: the start ranges 0..1 km and -5..3 km carry
+    // a few round marks each, not one per pixel and not none.
+    const QValueAxis* bottom = chartAxis(form->Chart0, Qt::Horizontal);
+    const QValueAxis* left = chartAxis(form->Chart0, Qt::Vertical);
+    const double across = (bottom->max() - bottom->min()) / bottom->tickInterval();
+    const double down = (left->max() - left->min()) / left->tickInterval();
+    QVERIFY2(across >= 2 && across <= 15, qPrintable(QString::number(across)));
+    QVERIFY2(down >= 2 && down <= 15, qPrintable(QString::number(down)));
+    // The two axis titles lie apart: one below the plot area, one to its left.
+    const QRectF area = form->Chart0->chart()->plotArea();
+    QVERIFY(area.width() > 300 && area.height() > 150);
+  }
+
+  void nodeNumbersNeverOverlap() {
+    // 201 nodes over 12 km: the numbers that would run into each other are left out.
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fine.msh"));
+    QVERIFY(writeStretchedMesh(path, 20, 200));
+    form->FileNameEdit3->acceptFile(path);
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    form->Button4->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.texts(), QStringList());
+    const QList<PointMarks::ShownMark> shown = form->numMarks->shownMarks();
+    QVERIFY2(shown.size() >= 10 && shown.size() < 201, qPrintable(QString::number(shown.size())));
+    QCOMPARE(shown.front().text, QStringLiteral("1"));
+    for (int i = 1; i < shown.size(); ++i)
+      QVERIFY2(!shown[i].box.intersects(shown[i - 1].box), qPrintable(shown[i].text));
+    // Every site keeps its name.
+    QCOMPARE(form->MTsitesMarks->shownMarks().size(), form->MTsites->count());
+  }
+
+  void colourBarReadsTheResistivities() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    QVERIFY(form->colourBar->isHidden());
+    loadExampleMesh(*form);
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    form->Button4->click();
+    QCoreApplication::processEvents();
+    QVERIFY(form->colourBar->isVisible());
+    QStringList labels;
+    for (const ColourBar::Tick& tick : form->colourBar->ticks()) labels << tick.label;
+    QVERIFY2(labels.front() == "1" && labels.back() == "300" && labels.contains("10") &&
+                 labels.contains("100"),
+             qPrintable(labels.join(' ')));
+    // At each tick the bar shows the colour that Plot gives that resistivity.
+    const QImage image = form->colourBar->grab().toImage();
+    const QRect bar = form->colourBar->barRect();
+    const ColourRange range = readColourRange("1", "300");
+    for (const ColourBar::Tick& tick : form->colourBar->ticks()) {
+      const int y = std::clamp(tick.y, bar.top() + 2, bar.bottom() - 2);
+      const Rgb rgb = levelColour(colourLevel(tick.rhoOhmM, range));
+      const QColor shown = image.pixelColor(bar.center().x(), y);
+      const int distance = std::abs(shown.red() - rgb.red) + std::abs(shown.green() - rgb.green) +
+                           std::abs(shown.blue() - rgb.blue);
+      QVERIFY2(distance <= 48, qPrintable(tick.label + QStringLiteral(": ") + shown.name()));
+    }
+    // A new model hides the bar with the plot.
+    loadExampleMesh(*form);
+    QVERIFY(form->colourBar->isHidden());
   }
 
   void marksStayAtTheirPoints() {
     auto form = plottedExample();
-    // Before any Adjust the distance axis spans 0..1 km: only nodes 1 and 2 are in view.
+    // Adjust to a range with only nodes 1 and 2 in view.
+    form->Edit5->setText(QStringLiteral("-0.1"));
+    form->Edit7->setText(QStringLiteral("1"));
+    form->Button2->click();
+    QCoreApplication::processEvents();
     QCOMPARE(shownTexts(form->numMarks), QStringList({"1", "2"}));
     QCOMPARE(shownTexts(form->MTsitesMarks), QStringList());
 
+    form->Edit5->setText(QStringLiteral("-1"));
+    form->Edit7->setText(QStringLiteral("13"));
+    form->Edit8->setText(QStringLiteral("-3"));
     form->Button2->click();
     QCoreApplication::processEvents();
     QCOMPARE(shownTexts(form->numMarks).size(), 21);

@@ -1,10 +1,13 @@
 // Start-up, the frame, the mesh-file box, the Mesh Def. editor, Configuration and Save As.
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QScatterSeries>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -138,6 +141,9 @@ class TestStartupAndMesh : public QObject {
       QVERIFY2(edit->text() == QLatin1String(text), qPrintable(edit->objectName()));
     QVERIFY(!form->Button8->isEnabled());
     QVERIFY(!form->Edit25->isEnabled());
+    QCOMPARE(form->Label1->text(), QStringLiteral("Number of frequencies :"));
+    QVERIFY(!form->AutoCheckBox->isChecked());
+    QVERIFY(!form->StopButton->isVisible());
     QCOMPARE(form->Button8->geometry(), form->Button9->geometry());
 
     QCOMPARE(form->StringGrid1->cellText(0, 1), QStringLiteral(" dx"));
@@ -198,6 +204,60 @@ class TestStartupAndMesh : public QObject {
     QCOMPARE(form->Panel6->pos(), QPoint(24, 216));
   }
 
+  void smallestWindowCutsNoControlOff() {
+    auto form = openWindow(false);
+    form->resize(1, 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->size(), form->minimumSize());
+    QVERIFY(form->width() < 1252);
+    const QRect window = form->rect();
+    const auto inside = [&form, &window](const QWidget* control) {
+      const QRect place(control->mapTo(form.get(), QPoint(0, 0)), control->size());
+      return window.contains(place);
+    };
+    // The start-up notice can still be agreed to.
+    QVERIFY(inside(form->Panel7) && inside(form->Button10));
+    form->Button10->click();
+
+    // Every control of the tabs' bars is in view; Exit sits at the right end of its bar.
+    const QList<QPair<QWidget*, QWidget*>> bars = {{form->TabSheet1, form->Panel1},
+                                                   {form->TabSheet2, form->Panel4},
+                                                   {form->TabSheet4, form->Panel5}};
+    for (const auto& [tab, bar] : bars) {
+      form->PageControl1->setCurrentWidget(tab);
+      QCoreApplication::processEvents();
+      for (const QWidget* control :
+           bar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!control->isHidden()) QVERIFY2(inside(control), qPrintable(control->objectName()));
+    }
+    form->PageControl1->setCurrentWidget(form->TabSheet1);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->Panel1->width() - form->Button20->geometry().right() - 1, 12);
+
+    // The Help tab is wider than the window: it scrolls rather than cuts its examples off.
+    form->PageControl1->setCurrentWidget(form->TabSheet7);
+    QCoreApplication::processEvents();
+    const auto* help = form->findChild<QScrollArea*>(QStringLiteral("HelpAreaScroll"));
+    QVERIFY(help != nullptr && help->horizontalScrollBar()->maximum() > 0);
+
+    // The floating panels stay in the window.
+    form->PageControl1->setCurrentWidget(form->TabSheet1);
+    loadExampleMesh(*form);
+    form->Button5->click();
+    QVERIFY(inside(form->Panel6) && inside(form->Button6));
+    form->Button7->click();
+    form->Button12->click();
+    QVERIFY(inside(form->Panel8) && inside(form->Button13));
+    form->Button13->click();
+
+    // Larger again: Exit follows the right edge.
+    form->resize(1400, 700);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->Panel1->width() - form->Button20->geometry().right() - 1, 12);
+    QCOMPARE(form->FileNameEdit3->width(), 560);
+    QCOMPARE(form->Panel8->pos(), QPoint(32, 232));
+  }
+
   void meshFileFillsEveryTable() {
     ErrorBoxRecorder boxes;
     auto form = openWindow();
@@ -240,21 +300,26 @@ class TestStartupAndMesh : public QObject {
   }
 
   void meshFileResetsTheViews() {
+    ErrorBoxRecorder boxes;
     auto form = openWindow();
     loadExampleMesh(*form);
     loadExampleCurves(*form);
-    form->linemod->append(1.0, 1.0);
-    form->topo->append(1.0, 1.0);
-    form->computedSeries(1)->append(0.0, 2.0);
-    QVERIFY(!form->soundingChart(1)->isHidden());
+    QVERIFY(calculateAndWait(*form));
+    form->Button4->click();
+    QVERIFY(form->linemod->count() > 0);
+    QCOMPARE(form->computedSeries(1)->count(), 13);
     loadExampleMesh(*form);
+    QCOMPARE(boxes.texts(), QStringList());
     QCOMPARE(form->linemod->count(), 0);
     QCOMPARE(form->topo->count(), 0);
+    // The computed curves belong to the old model and go; the curve file still named in its
+    // box keeps its observed points, names and charts.
     for (int k = 1; k <= 12; ++k) {
-      QVERIFY(form->soundingChart(k)->isHidden());
-      QCOMPARE(form->observedSeries(k)->count(), 0);
       QCOMPARE(form->computedSeries(k)->count(), 0);
+      QCOMPARE(form->soundingChart(k)->isHidden(), k > 5);
+      QCOMPARE(form->observedSeries(k)->count(), k <= 5 ? 13 : 0);
     }
+    QCOMPARE(form->soundingChart(2)->chart()->title(), QStringLiteral("MT01\t"));
   }
 
   void failedLoadChangesNothing_data() {

@@ -4,6 +4,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,8 +13,12 @@
 #include <QTest>
 #include <QValueAxis>
 #include <memory>
+#include <string>
 
+#include "mesh_fixtures.h"
+#include "model/mesh_file.h"
 #include "ui/application.h"
+#include "ui/dialogs.h"
 #include "ui/error_box.h"
 #include "ui/file_name_edit.h"
 #include "ui/main_window.h"
@@ -24,6 +29,21 @@ namespace quarvel::test {
 /// Path of a file in the repository's examples/ folder.
 inline QString examplePath(const char* name) {
   return QStringLiteral(QUARVEL_SOURCE_DIR "/examples/") + QString::fromLatin1(name);
+}
+
+/// Writes the example model refined to `ndz` x `ndy` cells (13 periods) with five sites
+/// spread over it ("S1" ... "S5") as a mesh file; false when it cannot be written.
+inline bool writeStretchedMesh(const QString& path, int ndz, int ndy) {
+  MeshModel model = stretchedMesh(ndz, ndy);
+  for (int i = 1; i <= 5; ++i) model.sites.push_back({i * ndy / 6 + 1, "S" + std::to_string(i)});
+  ModelStore store;
+  showModelInStore(model, store);
+  try {
+    saveMeshFile(store, path.toStdString());
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 /// Replaces the error box while it lives: records every box text and answers OK.
@@ -45,6 +65,55 @@ class ErrorBoxRecorder {
   QStringList texts_;
   ErrorBoxHook previous_;
 };
+
+/// Replaces the window's questions while it lives: records each question and gives the
+/// answers set beforehand (Cancel, no, and no file unless told otherwise).
+class DialogRecorder {
+ public:
+  DialogRecorder()
+      : previous_(setDialogHooks({[this](const QString& question) {
+                                    questions_.append(question);
+                                    return unsavedAnswer;
+                                  },
+                                  [this](const QString& question) {
+                                    questions_.append(question);
+                                    return confirmAnswer;
+                                  },
+                                  [this](const QString& start) {
+                                    questions_.append(QStringLiteral("save file from ") + start);
+                                    return saveFileAnswer;
+                                  }})) {}
+  ~DialogRecorder() { setDialogHooks(previous_); }
+  DialogRecorder(const DialogRecorder&) = delete;
+  DialogRecorder& operator=(const DialogRecorder&) = delete;
+
+  UnsavedChoice unsavedAnswer = UnsavedChoice::Cancel;  ///< answer to Save / Discard / Cancel
+  bool confirmAnswer = false;                           ///< answer to a yes-or-no question
+  QString saveFileAnswer;                               ///< the file "chosen" in the dialog
+
+  /// The questions asked so far.
+  const QStringList& questions() const { return questions_; }
+
+ private:
+  QStringList questions_;
+  DialogHooks previous_;
+};
+
+/// Clicks Calculate and waits until the background calculation has ended; false when it
+/// still runs after `timeoutMs`.
+inline bool calculateAndWait(TForm1& form, int timeoutMs = 120000) {
+  form.Button1->click();
+  const QDeadlineTimer deadline(timeoutMs);
+  while (form.calculating() && !deadline.hasExpired()) QTest::qWait(2);
+  return !form.calculating();
+}
+
+/// Waits until a background calculation has ended; false when it still runs after `timeoutMs`.
+inline bool waitForCalculation(TForm1& form, int timeoutMs = 120000) {
+  const QDeadlineTimer deadline(timeoutMs);
+  while (form.calculating() && !deadline.hasExpired()) QTest::qWait(2);
+  return !form.calculating();
+}
 
 /// The standard box text for an error message.
 inline QString boxText(const QString& message) {
@@ -86,11 +155,13 @@ inline QValueAxis* chartAxis(QChartView* view, Qt::Orientation orientation) {
 }  // namespace quarvel::test
 
 /// main() of a window test: headless unless a platform is chosen, with the application
-/// object of the program (its exception catching included).
+/// object of the program (its exception catching included). A question no test expects is
+/// answered Cancel rather than left waiting for a user.
 #define QUARVEL_WINDOW_TEST_MAIN(TestClass)                                                      \
   int main(int argc, char** argv) {                                                              \
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen"); \
     quarvel::QuarvelApplication app(argc, argv);                                                 \
+    quarvel::test::DialogRecorder unexpectedQuestions;                                           \
     TestClass test;                                                                              \
     return QTest::qExec(&test, argc, argv);                                                      \
   }

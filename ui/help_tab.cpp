@@ -1,11 +1,12 @@
-// The Help tab: notes on the two file formats and an example of each.
+#include "ui/help_tab.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <stdexcept>
 
-#include "ui/main_window.h"
 #include "ui/window_building.h"
 
 namespace quarvel {
@@ -31,28 +32,32 @@ void placeExample(QPlainTextEdit* memo, int left, int top, int width, int height
 
 }  // namespace
 
-void TForm1::buildHelpTab() {
-  QUARVEL_CREATE(Label14, TabSheet7);
+HelpTab::HelpTab(QWidget* sheet, QObject* parent) : QObject(parent) {
+  QWidget* area = scrolledArea(sheet, scrollArea, QStringLiteral("HelpArea"));
+
+  QUARVEL_CREATE(Label14, area);
   placeLabel(Label14, 16, 8,
              QStringLiteral("The mesh file contains : number  of frequencies, ndz, ndy;  the "
                             "atmospheric layer; array of frequencies, dz, dy;"));
-  QUARVEL_CREATE(Label15, TabSheet7);
+  QUARVEL_CREATE(Label15, area);
   placeLabel(Label15, 16, 32,
              QStringLiteral(" 2-D resistivity mesh; ground elevation in meter, number of MT "
                             "sites; nodal position of MT sites; array of MT site name   "));
-  QUARVEL_CREATE(Memo3, TabSheet7);
+  QUARVEL_CREATE(Memo3, area);
   placeExample(Memo3, 8, 64, 800, 554, exampleText(QStringLiteral("example.msh")));
   Memo3->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   Memo3->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-  QUARVEL_CREATE(Label16, TabSheet7);
+  QUARVEL_CREATE(Label16, area);
   placeLabel(Label16, 880, 8, QStringLiteral("Curve file contains number of MT sites; "));
-  QUARVEL_CREATE(Label17, TabSheet7);
+  QUARVEL_CREATE(Label17, area);
   placeLabel(Label17, 880, 32, QStringLiteral("Number of frequencies array of T vs rho app."));
-  QUARVEL_CREATE(Memo4, TabSheet7);
+  QUARVEL_CREATE(Memo4, area);
   placeExample(Memo4, 880, 64, 240, 488, exampleText(QStringLiteral("example.crv")));
   Memo4->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo4->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+  fitToContents(area);
 }
 
 }  // namespace quarvel

@@ -1,0 +1,212 @@
+#include "ui/calculation.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "model/calc_input.h"
+#include "model/machine.h"
+#include "ui/curves_tab.h"
+#include "ui/error_box.h"
+#include "ui/mesh_tab.h"
+#include "ui/result_tab.h"
+#include "ui/store_binding.h"
+#include "ui/string_grid.h"
+
+namespace quarvel {
+
+namespace {
+
+// Position of the progress bar after period k of nfreq: k / nfreq * 100, rounded to the
+// nearest integer, halves to the even neighbour (the default rounding mode).
+int progressPercent(int k, int nfreq) {
+  return static_cast<int>(std::lrint(static_cast<long double>(k) / nfreq * 100.0L));
+}
+
+QString periodsText(int n) {
+  return n == 1 ? QStringLiteral("1 period") : QStringLiteral("%1 periods").arg(n);
+}
+
+}  // namespace
+
+Calculation::Calculation(const Controls& controls, StoreBinding& binding, MeshTab& mesh,
+                         std::vector<ResultTab*> results, CurvesTab& curves, QStatusBar* status,
+                         QObject* parent)
+    : QObject(parent),
+      controls_(controls),
+      binding_(binding),
+      mesh_(mesh),
+      results_(std::move(results)),
+      curves_(curves),
+      status_(status) {
+  connect(&runner_, &CalculationRunner::periodDone, this, &Calculation::showPeriod);
+  connect(&runner_, &CalculationRunner::ended, this, &Calculation::runEnded);
+  // Edits made together (a paste, the counts of the Configuration panel) start one run.
+  autoTimer_ = new QTimer(this);
+  autoTimer_->setSingleShot(true);
+  autoTimer_->setInterval(0);
+  connect(autoTimer_, &QTimer::timeout, this, &Calculation::calculateAutomatically);
+  connect(&binding_, &StoreBinding::modelEdited, this, [this] {
+    if (controls_.automatic->isChecked()) autoTimer_->start();
+  });
+}
+
+Calculation::~Calculation() {
+  if (cursorBusy_) QGuiApplication::restoreOverrideCursor();
+}
+
+bool Calculation::running() const {
+  return runner_.running();
+}
+
+void Calculation::calculate() {
+  if (!binding_.store().MeshLoaded || running()) return;
+  start(false);
+}
+
+void Calculation::start(bool automatic) {
+  // 1. Update shapes and labels the result tables from the counts.
+  mesh_.update();
+  // 2. The model as numbers, its sites, the model check and the memory it needs, all
+  //    refused before any period is computed.
+  MeshModel model = meshModelFromStore(binding_.store());
+  checkSitePositions(model);
+  checkMeshModel(model);
+  ComputeOptions options;
+  options.threads = processorCores();
+  options.memoryBytes = defaultMemoryBudget();
+  const int workers =
+      workersThatFit(model, options, std::max(1, std::min(options.threads, model.nfreq)));
+
+  // 3. Rows not computed yet show nothing rather than results of an earlier model.
+  for (ResultTab* tab : results_) tab->clearResults();
+  curves_.beginCalculation(model.sites);
+
+  // 4. The periods, in the background.
+  run_ = Run{model.nfreq, model.ndy, 0, automatic, false, mesh_.loadedFile(), {}};
+  run_->clock.start();
+  status_->showMessage(QStringLiteral("Calculating %1 of the %2 x %3 mesh on %4 ...")
+                           .arg(periodsText(model.nfreq))
+                           .arg(model.ndz)
+                           .arg(model.ndy)
+                           .arg(workers == 1 ? QStringLiteral("1 thread")
+                                             : QStringLiteral("%1 threads").arg(workers)));
+  setBusy(true);
+  runner_.start(std::move(model), std::move(options));
+}
+
+void Calculation::calculateAutomatically() {
+  if (!binding_.store().MeshLoaded) return;
+  try {
+    start(true);
+  } catch (const std::exception& error) {
+    // The model being edited is not complete yet: say why, and stop computing an older one.
+    runner_.stop();
+    if (run_) run_->dropped = true;
+    status_->showMessage(QStringLiteral("Auto: not calculated: %1").arg(error.what()));
+  }
+}
+
+void Calculation::stop() {
+  if (!running()) return;
+  runner_.stop();
+  status_->showMessage(QStringLiteral("Stopping the calculation ..."));
+}
+
+void Calculation::setAutomatic(bool on) {
+  if (on) calculateAutomatically();
+}
+
+void Calculation::modelReplaced() {
+  if (controls_.automatic->isChecked()) {
+    autoTimer_->start();
+  } else if (running()) {
+    runner_.stop();
+  }
+  if (run_) run_->dropped = true;
+}
+
+void Calculation::showPeriod(const PeriodResult& period) {
+  if (!run_ || run_->dropped) return;
+  // Counts changed while the run went: its rows no longer fit the tables.
+  const TextTable& table = results_.front()->grid()->gridModel()->table();
+  if (table.rowCount() != run_->nfreq + 1 || table.columnCount() != run_->ndy) {
+    run_->dropped = true;
+    runner_.stop();
+    status_->showMessage(
+        QStringLiteral("Stopped: the counts changed while the calculation ran; press Calculate"));
+    return;
+  }
+  // 1. One row of each result table.
+  for (ResultTab* tab : results_) tab->showPeriod(period);
+  // 2. Progress, painted at once so that every period shows.
+  run_->periodsDone = period.k;
+  if (controls_.progress->maximum() == 0) controls_.progress->setRange(0, 100);
+  controls_.progress->setValue(progressPercent(period.k, run_->nfreq));
+  controls_.progress->repaint();
+  // 3. The computed curves grow by the period.
+  curves_.showPeriod(period);
+  status_->showMessage(
+      QStringLiteral("Calculating: period %1 of %2 done").arg(period.k).arg(run_->nfreq));
+}
+
+void Calculation::runEnded(RunEnd end, const QString& message) {
+  setBusy(false);
+  if (!run_) return;
+  const Run run = *run_;
+  run_.reset();
+  if (!run.dropped) {
+    switch (end) {
+      case RunEnd::Completed:
+        status_->showMessage(QStringLiteral("Calculated %1 in %2 s")
+                                 .arg(periodsText(run.nfreq))
+                                 .arg(run.clock.elapsed() / 1000.0, 0, 'f', 2));
+        break;
+      case RunEnd::Stopped:
+        status_->showMessage(
+            QStringLiteral("Stopped after %1 of %2 periods; the rows of the periods done stay")
+                .arg(run.periodsDone)
+                .arg(run.nfreq));
+        break;
+      case RunEnd::Failed:
+        status_->showMessage(
+            QStringLiteral("The calculation ended at an error after %1 of %2 periods")
+                .arg(run.periodsDone)
+                .arg(run.nfreq));
+        // A fault of a period names the period; the file the model was read from is added.
+        const QString where = run.modelFile.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" (model read from %1)").arg(run.modelFile);
+        if (run.automatic) {
+          status_->showMessage(QStringLiteral("Auto: %1%2").arg(message, where));
+        } else {
+          showErrorBox(message + where);
+        }
+        break;
+    }
+  }
+  emit finished();
+}
+
+void Calculation::setBusy(bool busy) {
+  controls_.calculate->setEnabled(!busy);
+  controls_.stop->setVisible(busy);
+  if (busy) {
+    // A moving bar until the first period is done, which on a large mesh takes a while.
+    controls_.progress->setValue(0);
+    controls_.progress->setRange(0, 0);
+  }
+  controls_.progress->setVisible(busy);
+  if (busy && !cursorBusy_) QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  if (!busy && cursorBusy_) QGuiApplication::restoreOverrideCursor();
+  cursorBusy_ = busy;
+}
+
+}  // namespace quarvel

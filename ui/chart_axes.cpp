@@ -1,0 +1,71 @@
+#include "ui/chart_axes.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QPen>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/window_building.h"
+
+namespace quarvel {
+
+QValueAxis* makeValueAxis(const AxisStyle& style) {
+  auto* axis = new QValueAxis;
+  axis->setTitleText(style.title);
+  axis->setTitleFont(timesFont(style.titlePixels));
+  axis->setLabelsFont(timesFont(style.labelPixels));
+  if (style.gridLines) {
+    axis->setGridLinePen(QPen(QColor(192, 192, 192), 1, Qt::SolidLine));
+  } else {
+    axis->setGridLineVisible(false);
+  }
+  axis->setMinorTickCount(0);
+  axis->setLabelFormat(QStringLiteral("%g"));
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0.0);
+  return axis;
+}
+
+QValueAxis* valueAxis(const QChartView* view, Qt::Orientation orientation) {
+  if (view == nullptr || view->chart() == nullptr) return nullptr;
+  return qobject_cast<QValueAxis*>(view->chart()->axes(orientation).value(0));
+}
+
+double roundTickInterval(double lower, double upper, int ticks) {
+  const double raw = (upper - lower) / ticks;
+  if (!(raw > 0.0) || !std::isfinite(raw)) return 1.0;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double normal = raw / magnitude;
+  const double step = normal < 1.5 ? 1.0 : normal < 3.0 ? 2.0 : normal < 7.0 ? 5.0 : 10.0;
+  return step * magnitude;
+}
+
+void setAxisRange(QValueAxis* axis, double lower, double upper, int ticks) {
+  axis->setRange(lower, upper);
+  axis->setTickInterval(roundTickInterval(lower, upper, ticks));
+}
+
+double tickSpacingForPixels(double lower, double upper, double pixels, double minPixels) {
+  const double range = upper - lower;
+  const double magnitudeFloor = 1e-6 * std::max(std::abs(lower), std::abs(upper));
+  const double floor = std::max({range / 1000.0, magnitudeFloor, 1e-300});
+  double smallest = pixels > 0.0 ? minPixels * range / pixels : range;
+  if (!std::isfinite(smallest) || smallest < floor) smallest = floor;
+  double magnitude = std::pow(10.0, std::floor(std::log10(smallest)));
+  for (;;) {
+    for (const double step : {1.0, 2.0, 5.0})
+      if (step * magnitude >= smallest) return step * magnitude;
+    magnitude *= 10.0;
+  }
+}
+
+RoundRange roundOutward(double lower, double upper, int ticks) {
+  const double step = roundTickInterval(lower, upper, ticks);
+  RoundRange range{std::floor(lower / step) * step, std::ceil(upper / step) * step};
+  if (!(range.upper > range.lower)) range.upper = range.lower + step;
+  return range;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,52 @@
+#pragma once
+// Axes of the window's charts: how they look, their ranges and the spacing of their ticks
+// (internal to the ui layer). The sounding charts and the section chart both use these.
+
+#include <QFont>
+#include <QString>
+#include <Qt>
+
+class QChartView;
+class QValueAxis;
+
+namespace quarvel {
+
+/// How an axis is drawn.
+struct AxisStyle {
+  QString title;          ///< axis title
+  int titlePixels = 20;   ///< height of the title font, pixels
+  int labelPixels = 17;   ///< height of the tick-label font, pixels
+  bool gridLines = true;  ///< silver solid grid lines at the ticks
+};
+
+/// A value axis with "Times New Roman" titles and labels, no minor ticks, labels in the
+/// shortest form ("%g") and ticks at multiples of their spacing (anchored at 0).
+QValueAxis* makeValueAxis(const AxisStyle& style);
+
+/// The value axis of a chart in `orientation` (the first one), or nullptr.
+QValueAxis* valueAxis(const QChartView* view, Qt::Orientation orientation);
+
+/// A round tick spacing (1, 2 or 5 times a power of ten) that divides lower..upper into
+/// about `ticks` intervals; 1 when the range is empty or not finite.
+double roundTickInterval(double lower, double upper, int ticks);
+
+/// Sets `axis` to exactly lower..upper with about `ticks` round intervals.
+void setAxisRange(QValueAxis* axis, double lower, double upper, int ticks);
+
+/// Tick spacing of an axis from `lower` to `upper` drawn over `pixels`: the smallest round
+/// spacing (1, 2 or 5 times a power of ten) at least `minPixels` apart. The next round
+/// spacing is at most 2.5 times larger, so marks stay within 100 pixels of each other for
+/// minimum spacings up to 40 pixels. The spacing never falls below a millionth of the
+/// range's magnitude or below the whole range over 1000 ticks, so the chart never has to
+/// step through more marks than it can draw (or through steps too small to advance).
+double tickSpacingForPixels(double lower, double upper, double pixels, double minPixels);
+
+/// A range around lower..upper whose ends are multiples of a round spacing of about
+/// `ticks` intervals (lower rounded down, upper rounded up).
+struct RoundRange {
+  double lower = 0.0;
+  double upper = 1.0;
+};
+RoundRange roundOutward(double lower, double upper, int ticks);
+
+}  // namespace quarvel

@@ -1,0 +1,64 @@
+#include "ui/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+
+namespace quarvel {
+
+namespace {
+
+DialogHooks& hooks() {
+  static DialogHooks installed;
+  return installed;
+}
+
+}  // namespace
+
+DialogHooks setDialogHooks(DialogHooks newHooks) {
+  DialogHooks previous = std::move(hooks());
+  hooks() = std::move(newHooks);
+  return previous;
+}
+
+UnsavedChoice askUnsavedChanges(QWidget* parent, const QString& question) {
+  if (hooks().unsavedChanges) return hooks().unsavedChanges(question);
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Quarvel"), question,
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return UnsavedChoice::Save;
+    case QMessageBox::Discard:
+      return UnsavedChoice::Discard;
+    default:
+      return UnsavedChoice::Cancel;
+  }
+}
+
+bool askToConfirm(QWidget* parent, const QString& question, const QString& yesText) {
+  if (hooks().confirm) return hooks().confirm(question);
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quarvel"), question, QMessageBox::NoButton,
+                  parent);
+  QPushButton* yes = box.addButton(yesText, QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+QString askSaveFileName(QWidget* parent, const QString& startPath) {
+  if (hooks().saveFileName) return hooks().saveFileName(startPath);
+  QFileDialog dialog(parent, QStringLiteral("Save the model as a mesh file"), startPath,
+                     QStringLiteral("Mesh files (*.msh);;All files (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("msh"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
+}  // namespace quarvel

@@ -1,0 +1,120 @@
+#pragma once
+// The Mesh Def. tab: the top bar, the mesh definition editor and its Configuration panel;
+// reading a mesh file, saving the model, Update.
+
+#include <QObject>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QWidget;
+
+namespace quarvel {
+
+class FileNameEdit;
+class StoreBinding;
+class StringGridView;
+
+/// The Mesh Def. tab and the Configuration panel, which floats over the tabs.
+class MeshTab : public QObject {
+  Q_OBJECT
+
+ public:
+  /// Builds the tab's controls on `sheet` and the Configuration panel on `window`; `pages`
+  /// is disabled while the panel is open; messages go to `status`.
+  MeshTab(QWidget* sheet, QWidget* window, QTabWidget* pages, StoreBinding& binding,
+          QStatusBar* status, QObject* parent = nullptr);
+
+  // ---- Top bar ----
+  QWidget* Panel1 = nullptr;              // top bar of the Mesh Def. tab
+  FileNameEdit* FileNameEdit3 = nullptr;  // mesh-file box; accepting a file reads it
+  QPushButton* Button1 = nullptr;         // "Calculate": computes the model for every period
+  QCheckBox* AutoCheckBox = nullptr;      // "Auto": calculate again after every committed edit
+  QPushButton* StopButton = nullptr;     // "Stop": ends a running calculation (shown while it runs)
+  QProgressBar* ProgressBar1 = nullptr;  // calculation progress, shown only while Calculate runs
+  QPushButton* Button20 = nullptr;       // "Exit": closes the window, at the right end of the bar
+
+  // ---- Editor ----
+  QWidget* Panel2 = nullptr;              // editor area below the top bar
+  QPushButton* Button5 = nullptr;         // "Configuration": opens the count panel Panel6
+  QPushButton* Button9 = nullptr;         // "Save As": writes the model to temp.msh
+  QPushButton* Button8 = nullptr;         // "Update": reshapes the result tables (disabled)
+  QLineEdit* Edit25 = nullptr;            // disabled label box showing "temp.msh"
+  QPushButton* SaveToButton = nullptr;    // "Save to...": writes the model to a file chosen
+  StringGridView* StringGrid4 = nullptr;  // periods T[1..nfreq], s, in column 1
+  StringGridView* StringGrid2 = nullptr;  // row thicknesses dz[1..ndz], m, in column 1
+  StringGridView* StringGrid1 = nullptr;  // column widths dy[1..ndy], m, in row 1
+  StringGridView* StringGrid3 = nullptr;  // resistivity of every cell, ohm-m
+
+  // ---- Configuration panel (floats over the tabs) ----
+  QWidget* Panel6 = nullptr;       // Configuration panel: the four counts
+  QLabel* Label1 = nullptr;        // "Number of frequencies :"
+  QLineEdit* Edit1 = nullptr;      // nfreq, number of periods
+  QLabel* Label2 = nullptr;        // "Grid size"
+  QLineEdit* Edit2 = nullptr;      // ndz, number of cell rows
+  QLabel* Label3 = nullptr;        // "x   "
+  QLineEdit* Edit3 = nullptr;      // ndy, number of cell columns
+  QLabel* Label4 = nullptr;        // "Atmospheric layer :"
+  QLineEdit* Edit4 = nullptr;      // lvatm, number of air rows
+  QPushButton* Button6 = nullptr;  // "OK": applies the counts to the tables
+  QPushButton* Button7 = nullptr;  // "Cancel": restores the counts from the backups
+  QLineEdit* Edit21 = nullptr;     // backup of Edit1 while the panel is open (outside its area)
+  QLineEdit* Edit22 = nullptr;     // backup of Edit2
+  QLineEdit* Edit23 = nullptr;     // backup of Edit3
+  QLineEdit* Edit24 = nullptr;     // backup of Edit4
+
+  /// Reads the mesh file `path` into the store, after asking what to do with unsaved changes;
+  /// a cancelled question shows the last file again and reads nothing.
+  void loadMeshFile(const QString& path);
+  /// Configuration: opens the count panel with backups of the counts (needs a model).
+  void openConfiguration();
+  /// OK of the count panel: applies the counts to the tables.
+  void applyConfiguration();
+  /// Cancel of the count panel: restores the counts from the backups.
+  void cancelConfiguration();
+  /// Save As: writes the checked store to temp.msh in the working directory.
+  void saveAs();
+  /// Save to...: asks for a file and writes the checked store to it; false when cancelled.
+  bool saveToChosenFile();
+  /// Saves again to the file last chosen, or asks for one; false when cancelled.
+  bool saveAgain();
+  /// Update: gives the result tables the shape of the current counts (needs a model).
+  void update();
+  /// The size rules: the editor tables stretch to the editor area.
+  void applySizeRules();
+  /// When the model has unsaved changes, asks Save / Discard / Cancel before `action`
+  /// ("closing Quarvel"); true when the action may go on (saved or discarded).
+  bool settleUnsavedChanges(const QString& action);
+
+  /// The file last written by Save to... (or Ctrl+S), empty before the first.
+  const QString& chosenFile() const { return chosenFile_; }
+  /// The mesh file the model was last read from (empty before any).
+  const QString& loadedFile() const { return loadedFile_; }
+
+ signals:
+  /// A mesh file was read: the views of the previous model are out of date.
+  void meshLoaded();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildTopBar(QWidget* sheet);
+  void buildEditor(QWidget* sheet);
+  void buildConfigurationPanel(QWidget* window);
+  /// Writes the checked store to `path` and says so in the status line.
+  void saveTo(const QString& path);
+
+  StoreBinding& binding_;
+  QTabWidget* pages_;
+  QStatusBar* status_;
+  QString loadedFile_;  // the file last read, shown again when a new one is not read
+  QString chosenFile_;  // the file of Save to...
+};
+
+}  // namespace quarvel

@@ -1,0 +1,59 @@
+#include "ui/store_binding.h"
+
+#include <QLineEdit>
+#include <algorithm>
+
+#include "model/mesh_save.h"
+#include "ui/string_grid.h"
+
+namespace quarvel {
+
+StoreBinding::StoreBinding(QObject* parent) : QObject(parent), saved_(store_) {}
+
+StringGridModel* StoreBinding::gridModel(TextTable& table, const QString& tableName,
+                                         bool editable) {
+  auto* model = new StringGridModel(table, this);
+  model->setTableName(tableName);
+  model->setEditable(editable);
+  if (editable) connect(model, &StringGridModel::cellsEdited, this, &StoreBinding::modelEdited);
+  models_.push_back(model);
+  return model;
+}
+
+void StoreBinding::bindEdit(QLineEdit* edit, std::string ModelStore::*field) {
+  edits_.emplace_back(edit, field);
+  edit->setText(QString::fromStdString(store_.*field));
+  connect(edit, &QLineEdit::textChanged, this,
+          [this, field](const QString& text) { store_.*field = text.toStdString(); });
+}
+
+void StoreBinding::showFields() {
+  for (const auto& [edit, field] : edits_) {
+    const QString text = QString::fromStdString(store_.*field);
+    if (edit->text() != text) edit->setText(text);
+  }
+}
+
+StoreBinding::Change::Change(StoreBinding& binding, std::initializer_list<const TextTable*> tables)
+    : binding_(binding) {
+  for (StringGridModel* model : binding_.models_)
+    if (tables.size() == 0 ||
+        std::find(tables.begin(), tables.end(), &model->table()) != tables.end())
+      models_.push_back(model);
+  for (StringGridModel* model : models_) model->beginTableChange();
+}
+
+StoreBinding::Change::~Change() {
+  for (StringGridModel* model : models_) model->endTableChange();
+  binding_.showFields();
+}
+
+void StoreBinding::markSaved() {
+  saved_ = store_;
+}
+
+bool StoreBinding::modified() const {
+  return !sameSavedModel(store_, saved_);
+}
+
+}  // namespace quarvel

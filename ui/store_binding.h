@@ -1,0 +1,78 @@
+#pragma once
+// The model store and the controls that show it (internal to the ui layer).
+//
+// The store's text fields show in edit boxes and its tables in string grids; what the user
+// types goes straight into the store. Commands that change the store's shape run inside a
+// Change, after which every grid and box shows the store again.
+
+#include <QObject>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/model_store.h"
+
+class QLineEdit;
+
+namespace quarvel {
+
+class StringGridModel;
+
+/// Owns the model store, its grid models and the bindings of its edit boxes, and knows
+/// whether the model changed since it was last loaded or saved.
+class StoreBinding : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit StoreBinding(QObject* parent = nullptr);
+
+  /// The store.
+  ModelStore& store() { return store_; }
+  const ModelStore& store() const { return store_; }
+
+  /// A grid model over `table` of the store, named `tableName` in messages ("resistivity
+  /// table"); `editable` tables take typed and pasted text, and their edits count as edits
+  /// of the model (modelEdited).
+  StringGridModel* gridModel(TextTable& table, const QString& tableName, bool editable);
+  /// Keeps store field `field` in step with the text of `edit`.
+  void bindEdit(QLineEdit* edit, std::string ModelStore::*field);
+  /// Shows the store's text fields in their boxes.
+  void showFields();
+
+  /// While it lives the grids know that the store's tables (or only `tables`, when given)
+  /// may change shape; when it ends (normally or by an error) those grids and the boxes show
+  /// the store again. Grids left out keep their selection and the cell being edited.
+  class Change {
+   public:
+    explicit Change(StoreBinding& binding, std::initializer_list<const TextTable*> tables = {});
+    ~Change();
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+   private:
+    StoreBinding& binding_;
+    std::vector<StringGridModel*> models_;
+  };
+
+  /// The store as it stands is the model last loaded or saved.
+  void markSaved();
+  /// True when the model (what a mesh file saves) differs from the one last loaded or saved.
+  bool modified() const;
+
+  /// Tells the listeners that the user committed an edit of the model.
+  void notifyEdited() { emit modelEdited(); }
+
+ signals:
+  /// The user committed an edit of the model: a cell typed or pasted, counts applied, the
+  /// number of sites changed.
+  void modelEdited();
+
+ private:
+  ModelStore store_;
+  ModelStore saved_;
+  std::vector<StringGridModel*> models_;
+  std::vector<std::pair<QLineEdit*, std::string ModelStore::*>> edits_;
+};
+
+}  // namespace quarvel
