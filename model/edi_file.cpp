@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -16,6 +14,7 @@
 #include <utility>
 
 #include "model/errors.h"
+#include "model/input_file.h"
 #include "model/number_text.h"
 
 namespace quarvel {
@@ -1036,12 +1035,8 @@ EdiData readEdi(std::istream& in, const std::string& sourceName, const EdiReadOp
 }
 
 EdiData readEdiFile(const std::string& path, const EdiReadOptions& options) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error))
-    throw FileError("File not found: " + path + " is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError("File not found: " + path);
-  return readEdi(in, path, options);
+  const InputText file(path, MaxEdiFileBytes, "EDI file");
+  return EdiReader(file.bytes(), path, options).read();
 }
 
 std::string soundingCurvesCsv(const Sounding& sounding) {

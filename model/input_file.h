@@ -20,6 +20,10 @@ inline constexpr std::uint64_t MaxMeshFileBytes = std::uint64_t{256} << 20;
 /// Largest curve file that is read, bytes (16 MiB: real curve files take a few KiB).
 inline constexpr std::uint64_t MaxCurveFileBytes = std::uint64_t{16} << 20;
 
+/// Largest EDI file that is read, bytes (64 MiB: a file of cross-power spectra at a hundred
+/// frequencies takes well under 1 MiB).
+inline constexpr std::uint64_t MaxEdiFileBytes = std::uint64_t{64} << 20;
+
 /// What a file-system entry of mode `st_mode` (from stat) is when it is no regular file: "a
 /// folder", "a named pipe (FIFO)", "a device", "a socket"; empty for a regular file.
 std::string nonFileKind(unsigned st_mode);

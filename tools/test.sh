@@ -33,8 +33,8 @@ clang_cxx=$(command -v clang++-14 || command -v clang++ || true)
 if [ -n "$clang_cxx" ]; then
   cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$clang_cxx" \
         -DQUARVEL_WERROR=ON -DQUARVEL_FUZZ=ON -DQUARVEL_BUILD_UI=OFF -DQUARVEL_BUILD_BENCH=OFF
-  cmake --build build/fuzz -j"$jobs" --target fuzz_mesh_reader fuzz_curve_reader
-  for reader in mesh curve; do
+  cmake --build build/fuzz -j"$jobs" --target fuzz_mesh_reader fuzz_curve_reader fuzz_edi_reader
+  for reader in mesh curve edi; do
     scratch=$(mktemp -d)
     log=build/fuzz/fuzz_${reader}.log
     if ! build/fuzz/tests/fuzz/fuzz_${reader}_reader -max_total_time="$fuzz_seconds" \
