@@ -3,6 +3,8 @@
 //   quarvel-calc [--csv FILE] [--solver banded|dense] [--threads N] [--memory SIZE]
 //                [MODEL.msh]
 //   quarvel-calc --diagnostics
+//   quarvel-calc --batch LIST --out DIR [--mode te] [--quiet] [--solver ...] [--threads N]
+//                [--memory SIZE]
 //
 // Prints the Rho TE and Phase TE tables as the window shows them (node numbers 2..ndy
 // across, one row per period, "%6.1f" cells); --csv also writes every value at full
@@ -20,6 +22,7 @@
 #include <string>
 #include <system_error>
 
+#include "cli/batch.h"
 #include "model/atomic_file.h"
 #include "model/machine.h"
 #include "model/mesh_file.h"
@@ -34,6 +37,8 @@ constexpr const char* Usage =
     "Usage: quarvel-calc [--csv FILE] [--solver banded|dense] [--threads N] [--memory SIZE]\n"
     "                    [MODEL.msh]\n"
     "       quarvel-calc --diagnostics\n"
+    "       quarvel-calc --batch LIST --out DIR [--mode te] [--quiet] [--solver KIND]\n"
+    "                    [--threads N] [--memory SIZE]\n"
     "Computes the TE apparent resistivity and phase of a mesh file for every period and\n"
     "prints them as the Rho TE and Phase TE tables. Without MODEL.msh it computes the\n"
     "example mesh file.\n"
@@ -43,13 +48,22 @@ constexpr const char* Usage =
     "  --threads N      periods computed at once (default: one per processor core)\n"
     "  --memory SIZE    memory the solves may take together, e.g. 512MB or 2GB (default:\n"
     "                   three quarters of this computer's memory)\n"
-    "  --diagnostics    print the four numerical self-tests and stop\n";
+    "  --diagnostics    print the four numerical self-tests and stop\n"
+    "  --batch LIST     compute every mesh file of LIST (a text file of paths, one a line,\n"
+    "                   relative to its folder; or a folder of *.msh) into DIR/<model>.csv\n"
+    "                   and DIR/batch.csv, the summary; complete result files are kept\n"
+    "  --out DIR        output folder of --batch\n"
+    "  --mode te        the mode to compute\n"
+    "  --quiet          no progress lines\n";
 
 struct Options {
   std::string model;
   std::string csv;
   quarvel::ComputeOptions compute;
   bool diagnostics = false;
+  std::string batch;  // list or folder of a batch run
+  std::string out;    // output folder of a batch run
+  bool quiet = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -110,6 +124,17 @@ Options parseOptions(int argc, char** argv) {
       options.compute.memoryBytes = parseMemory(value());
     } else if (arg == "--diagnostics") {
       options.diagnostics = true;
+    } else if (arg == "--batch") {
+      options.batch = value();
+    } else if (arg == "--out") {
+      options.out = value();
+    } else if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--mode") {
+      const std::string mode = value();
+      const auto modes = quarvel::cli::modesOfOption(mode);
+      if (!modes) throw UsageError("unknown mode \"" + mode + "\": expected te, tm or both");
+      options.compute.modes = *modes;
     } else if (!arg.empty() && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
     } else if (options.model.empty()) {
@@ -118,6 +143,10 @@ Options parseOptions(int argc, char** argv) {
       throw UsageError("more than one model file: " + options.model + " and " + arg);
     }
   }
+  if (options.batch.empty() != options.out.empty())
+    throw UsageError("--batch and --out go together");
+  if (!options.batch.empty() && (!options.model.empty() || !options.csv.empty()))
+    throw UsageError("--batch takes its models from LIST: no MODEL.msh and no --csv");
   return options;
 }
 
@@ -154,6 +183,11 @@ int run(const Options& options) {
       for (const std::string& line : test()) std::cout << line << '\n';
     }
     return 0;
+  }
+
+  if (!options.batch.empty()) {
+    quarvel::cli::BatchOptions batch{options.batch, options.out, options.quiet, options.compute};
+    return quarvel::cli::runLocalBatch(batch, std::cerr);
   }
 
   const std::string path = options.model.empty() ? defaultModel() : options.model;
