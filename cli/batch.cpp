@@ -141,11 +141,11 @@ BatchJob::BatchJob(const BatchOptions& options, std::ostream& log) : options_(op
 
   // 2. The output folder: made when missing, and proven writable by the first summary.
   std::error_code error;
+  if (fs::exists(options_.outDir, error) && !fs::is_directory(options_.outDir, error))
+    throw FileError("Cannot write to " + options_.outDir + ": it is not a folder");
   fs::create_directories(options_.outDir, error);
   if (error)
     throw FileError("Cannot create the output folder " + options_.outDir + ": " + error.message());
-  if (!fs::is_directory(options_.outDir, error))
-    throw FileError("Cannot write to " + options_.outDir + ": it is not a folder");
   try {
     writeFileAtomically(summaryPath(), summaryText());
   } catch (const std::exception& failure) {
