@@ -361,7 +361,12 @@ void BatchJob::report(bool last) {
   log_ << "models " << modelsEnded_ << '/' << models_.size() << " done, " << formatFixed(rate, 0, 1)
        << " tasks/s";
   if (last) {
-    log_ << ", " << durationText(elapsed) << " in all\n";
+    int count[4] = {};
+    for (const BatchSummaryRow& row : rows_) ++count[static_cast<int>(row.status)];
+    log_ << ", " << durationText(elapsed)
+         << " in all: " << count[static_cast<int>(BatchStatus::Computed)] << " computed, "
+         << count[static_cast<int>(BatchStatus::Skipped)] << " skipped, "
+         << count[static_cast<int>(BatchStatus::Failed)] << " failed\n";
     return;
   }
   // Tasks left: those of the models under way, and for each model not started yet as many

@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libbenchmark-dev                  # tests and benchmarks
   clang-format                                   # source layout check
   time                                           # /usr/bin/time -v for peak memory
+  libopenmpi-dev openmpi-bin                     # the MPI batch program and its checks
+  python3                                        # the example generator of perturbed models
 )
 
 missing=()
