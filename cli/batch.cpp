@@ -65,7 +65,8 @@ bool isLeftTemporaryOf(const std::string& fileName, const std::set<std::string>&
 
 struct BatchJob::ModelState {
   BatchEntry entry;
-  bool active = false;  // its tasks are being handed out or computed
+  bool started = false;  // its mesh file has been read for its tasks
+  bool active = false;   // its tasks are being handed out or computed
   bool ended = false;
   std::string note;  // said in the summary when it is computed
   std::shared_ptr<const LoadedModel> loaded;
@@ -122,7 +123,6 @@ BatchJob::BatchJob(const BatchOptions& options, std::ostream& log) : options_(op
   const std::vector<BatchEntry> entries = readBatchList(options_.list);
   models_.resize(entries.size());
   rows_.resize(entries.size());
-  std::vector<std::string> firstOrigin;
   std::set<std::string> names;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     ModelState& state = models_[i];
@@ -211,6 +211,7 @@ void BatchJob::fail(ModelState& state, std::string why) {
 
 bool BatchJob::activate(ModelState& state) {
   const std::size_t i = static_cast<std::size_t>(&state - models_.data());
+  state.started = true;
   try {
     auto loaded = std::make_shared<LoadedModel>();
     loaded->meshText = meshFileText(state.entry.path);
@@ -242,7 +243,7 @@ bool BatchJob::next(BatchTask& task, bool gateMemory) {
   std::unique_lock lock(mutex_);
   while (cursor_ < models_.size()) {
     ModelState& state = models_[cursor_];
-    if (!state.ended && !state.active && !activate(state)) continue;
+    if (!state.ended && !state.started && !activate(state)) continue;
     if (!state.active || state.nextPeriod > state.lastWanted) {
       ++cursor_;
       continue;

@@ -121,6 +121,21 @@ if(MODE STREQUAL "local")
   endif()
   check_against_single(${dir} ${out})
   check_summary(${out} computed)
+  # A model without periods is computed too: a result file of the header alone.
+  file(WRITE ${dir}/models/none.msh "0 6 5 2\n\n100 50 20 20 40 80\n300 300 300 300 300\n"
+       "10 10 10 10 10 10\n10 10 10 10 10 10\n10 10 10 10 10 10\n10 10 10 10 10 10\n0\n0\n")
+  file(WRITE ${dir}/models/none.txt "none.msh\n")
+  run(${CALC} --batch ${dir}/models/none.txt --out ${dir}/none)
+  file(READ ${dir}/none/batch.csv summary)
+  if(NOT RC EQUAL 0 OR NOT summary MATCHES "\nnone,computed,0,0.000,\n")
+    fail("a model without periods (${RC}):\n${ERR}\n${summary}")
+  endif()
+  run(${CALC} --csv ${dir}/single_none.csv ${dir}/models/none.msh)
+  file(READ ${dir}/single_none.csv single)
+  file(READ ${dir}/none/none.csv batch)
+  if(NOT batch STREQUAL single)
+    fail("the result file of a model without periods differs from quarvel-calc --csv")
+  endif()
 
   # 2. Run again: nothing computed; --quiet leaves only the failures on stderr.
   file(GLOB before ${out}/*)
