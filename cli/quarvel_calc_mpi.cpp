@@ -159,6 +159,7 @@ class Message {
  private:
   void take(void* to, std::size_t size) {
     if (size > bytes_.size() - read_) throw std::runtime_error("a message ended early");
+    if (size == 0) return;  // `to` may be the null data of an empty array
     std::memcpy(to, bytes_.data() + read_, size);
     read_ += size;
   }
