@@ -23,20 +23,24 @@ for i in $(seq 1 "$count"); do
   echo "m$i.msh" >>"$work/models/list.txt"
 done
 
+# Wall time and the processor time of all processes; on a machine shared with other work the
+# wall times move with its load, the processor times much less.
 first=""
+run=0
 for np in "${processes[@]}"; do
-  start=$(date +%s.%N)
-  mpiexec --allow-run-as-root --oversubscribe -np "$np" "$build/cli/quarvel-calc-mpi" \
-    --batch "$work/models/list.txt" --out "$work/out$np" --quiet
-  end=$(date +%s.%N)
-  seconds=$(awk "BEGIN { print $end - $start }")
-  [ -n "$first" ] || first=$seconds
-  awk -v c="$count" -v z="$ndz" -v y="$ndy" -v np="$np" -v s="$seconds" -v f="$first" \
-    'BEGIN { printf "%d models of %d x %d, %d process(es): %.2f s, speed-up %.2f\n", c, z, y, np, s, f / s }'
-  if [ "$np" != "${processes[0]}" ]; then
-    for i in $(seq 1 "$count"); do
-      cmp -s "$work/out${processes[0]}/m$i.csv" "$work/out$np/m$i.csv" ||
-        { echo "m$i.csv differs between ${processes[0]} and $np processes" >&2; exit 1; }
-    done
-  fi
+  run=$((run + 1))
+  out="$work/out$run"
+  TIMEFORMAT="%R %U %S"
+  times=$( { time mpiexec --allow-run-as-root --oversubscribe -np "$np" \
+    "$build/cli/quarvel-calc-mpi" --batch "$work/models/list.txt" --out "$out" --quiet \
+    >/dev/null 2>&1; } 2>&1)
+  read -r wall user system <<<"$times"
+  [ -n "$first" ] || first=$wall
+  awk -v c="$count" -v z="$ndz" -v y="$ndy" -v np="$np" -v w="$wall" -v u="$user" \
+    -v s="$system" -v f="$first" 'BEGIN { printf "%d models of %d x %d, %d process(es): " \
+    "%.2f s wall, %.2f s processor, speed-up %.2f\n", c, z, y, np, w, u + s, f / w }'
+  for i in $(seq 1 "$count"); do
+    cmp -s "$work/out1/m$i.csv" "$out/m$i.csv" ||
+      { echo "m$i.csv differs between the first run and run $run" >&2; exit 1; }
+  done
 done

@@ -6,8 +6,9 @@
 // Writes what `quarvel-calc --batch` writes, byte for byte. Every period of every model is
 // one task. The first process reads the list and the mesh files, hands out the tasks one
 // at a time to whichever process asks (so a process that finishes early takes the next
-// task), gathers the results and writes the files; it computes tasks on a thread of its
-// own as well. Each process computes one task at a time: start one process per core.
+// task; each holds the next task while it computes one, so that it never waits for it),
+// gathers the results and writes the files; it computes tasks on a thread of its own as
+// well. Each process computes one task at a time: start one process per core.
 // A process that waits for a message sleeps between looks instead of spinning, so that
 // the processes computing keep their cores.
 //
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -60,7 +62,10 @@ enum Tag : int {
 };
 
 // How long a waiting process sleeps between looks for a message.
-constexpr auto PollInterval = std::chrono::microseconds(200);
+constexpr auto PollInterval = std::chrono::microseconds(500);
+
+// Tasks a worker asks for ahead: the one it computes and the next.
+constexpr int TasksAhead = 2;
 
 class UsageError : public std::runtime_error {
  public:
@@ -172,20 +177,25 @@ void send(const Message& message, int to, Tag tag) {
            MPI_COMM_WORLD);
 }
 
-// Waits, sleeping between looks, for a message from `from` (or anyone) and receives it.
-Message receive(int from, MPI_Status& status) {
-  for (;;) {
-    int arrived = 0;
-    MPI_Iprobe(from, MPI_ANY_TAG, MPI_COMM_WORLD, &arrived, &status);
-    if (arrived) break;
-    std::this_thread::sleep_for(PollInterval);
-  }
+// Receives a message from `from` (or anyone) if one has come.
+std::optional<Message> tryReceive(int from, MPI_Status& status) {
+  int arrived = 0;
+  MPI_Iprobe(from, MPI_ANY_TAG, MPI_COMM_WORLD, &arrived, &status);
+  if (!arrived) return std::nullopt;
   int size = 0;
   MPI_Get_count(&status, MPI_BYTE, &size);
   std::vector<char> bytes(static_cast<std::size_t>(size));
   MPI_Recv(bytes.data(), size, MPI_BYTE, status.MPI_SOURCE, status.MPI_TAG, MPI_COMM_WORLD,
            MPI_STATUS_IGNORE);
   return Message(std::move(bytes));
+}
+
+// Waits, sleeping between looks, for a message from `from` (or anyone) and receives it.
+Message receive(int from, MPI_Status& status) {
+  for (;;) {
+    if (std::optional<Message> message = tryReceive(from, status)) return std::move(*message);
+    std::this_thread::sleep_for(PollInterval);
+  }
 }
 
 Message encodeOutcome(const quarvel::cli::TaskOutcome& outcome,
@@ -231,7 +241,8 @@ int runFirst(quarvel::cli::BatchJob* job, const quarvel::ComputeOptions& compute
   std::thread local;
   if (job) local = std::thread([&] { quarvel::cli::runBatchWorker(*job, compute, false); });
   std::vector<int> heldModel(static_cast<std::size_t>(processes), -1);  // mesh each worker has
-  for (int working = processes - 1; working > 0;) {
+  // Every worker's requests end with TasksAhead answers "stop".
+  for (int stopsLeft = TasksAhead * (processes - 1); stopsLeft > 0;) {
     MPI_Status status;
     Message message = receive(MPI_ANY_SOURCE, status);
     const int worker = status.MPI_SOURCE;
@@ -239,7 +250,7 @@ int runFirst(quarvel::cli::BatchJob* job, const quarvel::ComputeOptions& compute
     quarvel::cli::BatchTask task;
     if (!job || !job->next(task, false)) {
       send(Message(), worker, TagStop);
-      --working;
+      --stopsLeft;
       continue;
     }
     Message order;
@@ -257,38 +268,75 @@ int runFirst(quarvel::cli::BatchJob* job, const quarvel::ComputeOptions& compute
   return job ? job->finish() : 1;
 }
 
-// Every other process: asks for tasks, computes them and sends their outcomes back.
+// One task a worker holds: the one it computes, or the next.
+struct HeldTask {
+  int model = -1;
+  int k = 0;
+  std::shared_ptr<const quarvel::MeshModel> mesh;  // empty when the mesh could not be read
+  std::string meshError;
+};
+
+// Every other process: asks for tasks, computes them and sends their outcomes back. It keeps
+// TasksAhead requests open, so that the next task is there when one is done.
 void runWorker(const quarvel::ComputeOptions& compute) {
   quarvel::cli::TaskComputer computer(compute);
-  std::optional<quarvel::MeshModel> model;
+  std::shared_ptr<const quarvel::MeshModel> mesh;  // of the last order that brought one
   std::string meshError;
-  send(Message(), 0, TagReady);
-  for (;;) {
-    MPI_Status status;
-    Message order = receive(0, status);
+  std::deque<HeldTask> held;
+  int open = TasksAhead;  // requests not answered yet
+  for (int i = 0; i < TasksAhead; ++i) send(Message(), 0, TagReady);
+
+  const auto take = [&](Message& order, const MPI_Status& status) {
+    --open;
     if (status.MPI_TAG == TagStop) return;
-    const int modelId = order.get<std::int32_t>();
-    const int k = order.get<std::int32_t>();
+    HeldTask task;
+    task.model = order.get<std::int32_t>();
+    task.k = order.get<std::int32_t>();
     if (order.get<std::uint8_t>() != 0) {
       // The mesh as the first process read it, read here by the same reader.
-      model.reset();
+      mesh.reset();
       meshError.clear();
       try {
         std::istringstream in(order.getText());
-        model = quarvel::readMeshModel(in, "model " + std::to_string(modelId));
+        mesh = std::make_shared<const quarvel::MeshModel>(
+            quarvel::readMeshModel(in, "model " + std::to_string(task.model)));
       } catch (const std::exception& error) {
         meshError = error.what();
       }
     }
+    task.mesh = mesh;
+    task.meshError = meshError;
+    held.push_back(std::move(task));
+  };
+
+  while (open > 0 || !held.empty()) {
+    // 1. The orders that have come; when no task is held, wait for one.
+    while (open > 0) {
+      MPI_Status status;
+      if (held.empty()) {
+        Message order = receive(0, status);
+        take(order, status);
+      } else if (std::optional<Message> order = tryReceive(0, status)) {
+        take(*order, status);
+      } else {
+        break;
+      }
+    }
+    if (held.empty()) continue;
+
+    // 2. The first task held; its outcome asks for the next one.
+    const HeldTask task = std::move(held.front());
+    held.pop_front();
     quarvel::cli::TaskOutcome outcome;
-    if (model) {
-      outcome = computer.run(modelId, *model, k);
+    if (task.mesh) {
+      outcome = computer.run(task.model, *task.mesh, task.k);
     } else {
-      outcome.model = modelId;
-      outcome.k = k;
-      outcome.error = meshError;
+      outcome.model = task.model;
+      outcome.k = task.k;
+      outcome.error = task.meshError;
     }
     send(encodeOutcome(outcome, compute), 0, TagResult);
+    ++open;
   }
 }
 
