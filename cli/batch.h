@@ -64,6 +64,7 @@ struct TaskOutcome {
 /// kept from one task to the next of the same model.
 class TaskComputer {
  public:
+  /// A computer of the modes, solver and tipper of `options`.
   explicit TaskComputer(const ComputeOptions& options) : options_(options) {}
   /// Computes period k of `model`, known by the number `modelId`; never throws.
   TaskOutcome run(int modelId, const MeshModel& model, int k);
@@ -83,6 +84,7 @@ class BatchJob {
   /// result files are complete already. Throws, with a message naming the folder or list,
   /// when the list cannot be read or the output folder cannot be written.
   BatchJob(const BatchOptions& options, std::ostream& log);
+  /// Stops the writer thread (finish() has let it write everything).
   ~BatchJob();
   BatchJob(const BatchJob&) = delete;
   BatchJob& operator=(const BatchJob&) = delete;
