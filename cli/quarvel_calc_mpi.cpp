@@ -24,6 +24,7 @@
 #include <deque>
 #include <exception>
 #include <iostream>
+#include <list>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -172,10 +173,41 @@ class Message {
   std::size_t read_ = 0;
 };
 
-void send(const Message& message, int to, Tag tag) {
-  MPI_Send(message.bytes().data(), static_cast<int>(message.bytes().size()), MPI_BYTE, to, tag,
-           MPI_COMM_WORLD);
-}
+// Messages on their way: sent without waiting for the receiver and kept until MPI is done
+// with them, so that two processes sending to each other at once (a result one way, the next
+// task the other) never wait for each other.
+class Outbox {
+ public:
+  /// Starts sending `message`.
+  void post(Message message, int to, Tag tag) {
+    sending_.push_back({std::make_unique<Message>(std::move(message)), MPI_REQUEST_NULL});
+    Sending& sending = sending_.back();
+    MPI_Isend(sending.message->bytes().data(), static_cast<int>(sending.message->bytes().size()),
+              MPI_BYTE, to, tag, MPI_COMM_WORLD, &sending.request);
+    collect();
+  }
+  /// Waits, sleeping between looks, until every message has gone.
+  void flush() {
+    while (!sending_.empty()) {
+      collect();
+      if (!sending_.empty()) std::this_thread::sleep_for(PollInterval);
+    }
+  }
+
+ private:
+  struct Sending {
+    std::unique_ptr<Message> message;
+    MPI_Request request;
+  };
+  void collect() {
+    for (auto it = sending_.begin(); it != sending_.end();) {
+      int done = 0;
+      MPI_Test(&it->request, &done, MPI_STATUS_IGNORE);
+      it = done ? sending_.erase(it) : std::next(it);
+    }
+  }
+  std::list<Sending> sending_;
+};
 
 // Receives a message from `from` (or anyone) if one has come.
 std::optional<Message> tryReceive(int from, MPI_Status& status) {
@@ -241,6 +273,7 @@ int runFirst(quarvel::cli::BatchJob* job, const quarvel::ComputeOptions& compute
   std::thread local;
   if (job) local = std::thread([&] { quarvel::cli::runBatchWorker(*job, compute, false); });
   std::vector<int> heldModel(static_cast<std::size_t>(processes), -1);  // mesh each worker has
+  Outbox outbox;
   // Every worker's requests end with TasksAhead answers "stop".
   for (int stopsLeft = TasksAhead * (processes - 1); stopsLeft > 0;) {
     MPI_Status status;
@@ -249,7 +282,7 @@ int runFirst(quarvel::cli::BatchJob* job, const quarvel::ComputeOptions& compute
     if (job && status.MPI_TAG == TagResult) job->record(decodeOutcome(message, compute));
     quarvel::cli::BatchTask task;
     if (!job || !job->next(task, false)) {
-      send(Message(), worker, TagStop);
+      outbox.post(Message(), worker, TagStop);
       --stopsLeft;
       continue;
     }
@@ -262,8 +295,9 @@ int runFirst(quarvel::cli::BatchJob* job, const quarvel::ComputeOptions& compute
       order.putText(task.loaded->meshText);
       heldModel[static_cast<std::size_t>(worker)] = task.model;
     }
-    send(order, worker, TagTask);
+    outbox.post(std::move(order), worker, TagTask);
   }
+  outbox.flush();
   if (local.joinable()) local.join();
   return job ? job->finish() : 1;
 }
@@ -284,7 +318,8 @@ void runWorker(const quarvel::ComputeOptions& compute) {
   std::string meshError;
   std::deque<HeldTask> held;
   int open = TasksAhead;  // requests not answered yet
-  for (int i = 0; i < TasksAhead; ++i) send(Message(), 0, TagReady);
+  Outbox outbox;
+  for (int i = 0; i < TasksAhead; ++i) outbox.post(Message(), 0, TagReady);
 
   const auto take = [&](Message& order, const MPI_Status& status) {
     --open;
@@ -335,9 +370,10 @@ void runWorker(const quarvel::ComputeOptions& compute) {
       outcome.k = task.k;
       outcome.error = task.meshError;
     }
-    send(encodeOutcome(outcome, compute), 0, TagResult);
+    outbox.post(encodeOutcome(outcome, compute), 0, TagResult);
     ++open;
   }
+  outbox.flush();
 }
 
 // Processes of this job on this computer.
