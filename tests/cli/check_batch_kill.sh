@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # 1. Twelve models of one size, each a little different.
 for i in $(seq 1 12); do
-  "$write_mesh" 32 44 "$dir/models/m$i.msh" "$((i * 4))"
+  "$write_mesh" 40 56 "$dir/models/m$i.msh" "$((i * 4))"
   echo "m$i.msh" >>"$dir/models/list.txt"
 done
 "$calc" --batch "$dir/models/list.txt" --out "$dir/reference" --quiet
