@@ -4,6 +4,8 @@
 //                [--threads N] [--memory SIZE] [--observed SITE=FILE.edi ...]
 //                [--error-floor PERCENT] [--edi-out DIR] [MODEL.msh]
 //   quarvel-calc --diagnostics
+//   quarvel-calc --batch LIST --out DIR [--mode te] [--quiet] [--solver ...] [--threads N]
+//                [--memory SIZE]
 //
 // Prints the Rho and Phase tables of each mode as the window shows them (node numbers
 // 2..ndy across, one row per period, "%6.1f" cells), and the tipper tables when asked;
@@ -25,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/batch.h"
 #include "model/atomic_file.h"
 #include "model/edi_file.h"
 #include "model/edi_writer.h"
@@ -45,6 +48,8 @@ constexpr const char* Usage =
     "                    [--threads N] [--memory SIZE] [--observed SITE=FILE.edi ...]\n"
     "                    [--error-floor PERCENT] [--edi-out DIR] [MODEL.msh]\n"
     "       quarvel-calc --diagnostics\n"
+    "       quarvel-calc --batch LIST --out DIR [--mode te|tm|both] [--quiet] [--solver KIND]\n"
+    "                    [--threads N] [--memory SIZE]\n"
     "Computes the apparent resistivity and phase of a mesh file for every period and prints\n"
     "them as the Rho TE and Phase TE tables (Rho TM and Phase TM for the TM mode). Without\n"
     "MODEL.msh it computes the example mesh file.\n"
@@ -65,7 +70,12 @@ constexpr const char* Usage =
     "                   smallest error of the misfit, percent of the apparent resistivity\n"
     "                   (default 5; the phase floor matches it: 1.43 degrees for 5)\n"
     "  --edi-out DIR    write the computed responses of every site as EDI files into DIR\n"
-    "  --diagnostics    print the four numerical self-tests and stop\n";
+    "  --diagnostics    print the four numerical self-tests and stop\n"
+    "  --batch LIST     compute every mesh file of LIST (a text file of paths, one a line,\n"
+    "                   relative to its folder; or a folder of *.msh) into DIR/<model>.csv\n"
+    "                   and DIR/batch.csv, the summary; complete result files are kept\n"
+    "  --out DIR        output folder of --batch\n"
+    "  --quiet          no progress lines\n";
 
 struct Options {
   std::string model;
@@ -76,6 +86,9 @@ struct Options {
   std::string ediOut;
   quarvel::ComputeOptions compute;
   bool diagnostics = false;
+  std::string batch;  // list or folder of a batch run
+  std::string out;    // output folder of a batch run
+  bool quiet = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -154,18 +167,19 @@ Options parseOptions(int argc, char** argv) {
       options.ediOut = value();
     } else if (arg == "--mode") {
       const std::string mode = value();
-      if (mode == "te")
-        options.compute.modes = {quarvel::Mode::TE};
-      else if (mode == "tm")
-        options.compute.modes = {quarvel::Mode::TM};
-      else if (mode == "both")
-        options.compute.modes = {quarvel::Mode::TE, quarvel::Mode::TM};
-      else
-        throw UsageError("unknown mode \"" + mode + "\": expected te, tm or both");
+      const auto modes = quarvel::cli::modesOfOption(mode);
+      if (!modes) throw UsageError("unknown mode \"" + mode + "\": expected te, tm or both");
+      options.compute.modes = *modes;
     } else if (arg == "--tipper") {
       options.compute.tipper = true;
     } else if (arg == "--diagnostics") {
       options.diagnostics = true;
+    } else if (arg == "--batch") {
+      options.batch = value();
+    } else if (arg == "--out") {
+      options.out = value();
+    } else if (arg == "--quiet") {
+      options.quiet = true;
     } else if (!arg.empty() && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
     } else if (!options.modelGiven) {
@@ -178,6 +192,10 @@ Options parseOptions(int argc, char** argv) {
   }
   if (options.compute.tipper && options.compute.modes == std::vector{quarvel::Mode::TM})
     throw UsageError("--tipper comes from the TE field: use it with --mode te or both");
+  if (options.batch.empty() != options.out.empty())
+    throw UsageError("--batch and --out go together");
+  if (!options.batch.empty() && (options.modelGiven || !options.csv.empty()))
+    throw UsageError("--batch takes its models from LIST: no MODEL.msh and no --csv");
   return options;
 }
 
@@ -209,6 +227,11 @@ int run(const Options& options) {
       for (const std::string& line : test()) std::cout << line << '\n';
     }
     return 0;
+  }
+
+  if (!options.batch.empty()) {
+    quarvel::cli::BatchOptions batch{options.batch, options.out, options.quiet, options.compute};
+    return quarvel::cli::runLocalBatch(batch, std::cerr);
   }
 
   const std::string path = options.modelGiven ? options.model : defaultModel();

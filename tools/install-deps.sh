@@ -13,6 +13,8 @@ packages=(
   clang-14 libclang-rt-14-dev                    # fuzzing of the file readers (libFuzzer)
   clang-format                                   # source layout check
   time                                           # /usr/bin/time -v for peak memory
+  libopenmpi-dev openmpi-bin                     # the MPI batch program and its checks
+  python3                                        # the example generator of perturbed models
 )
 
 missing=()

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Kills an MPI batch half-way (SIGKILL to one of its processes, or to mpirun) and runs the
+# same command again: the second run computes only the models the first left unfinished,
+# and every result file is complete and equal to the one-machine batch.
+#
+#   check_batch_kill.sh MPIEXEC CALC_MPI CALC WRITE_MESH WORK rank|mpirun
+set -euo pipefail
+mpiexec=$1 calc_mpi=$2 calc=$3 write_mesh=$4 work=$5 target=$6
+dir=$work/batch_kill_$target
+rm -rf "$dir"
+mkdir -p "$dir/models"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# 1. Twelve models of one size, each a little different.
+for i in $(seq 1 12); do
+  "$write_mesh" 40 56 "$dir/models/m$i.msh" "$((i * 4))"
+  echo "m$i.msh" >>"$dir/models/list.txt"
+done
+"$calc" --batch "$dir/models/list.txt" --out "$dir/reference" --quiet
+
+# 2. The MPI batch, killed once two models are written.
+mpirun=("$mpiexec" --allow-run-as-root --oversubscribe -np 2 "$calc_mpi")
+"${mpirun[@]}" --batch "$dir/models/list.txt" --out "$dir/out" >"$dir/first.log" 2>&1 &
+launcher=$!
+for _ in $(seq 1 600); do
+  [ "$(find "$dir/out" -name 'm*.csv' 2>/dev/null | wc -l)" -ge 2 ] && break
+  sleep 0.05
+done
+ranks=$(pgrep -P "$launcher" || true)
+[ -n "$ranks" ] || fail "no MPI processes under mpirun $launcher"
+if [ "$target" = rank ]; then
+  victim=$(echo "$ranks" | tail -n 1)
+else
+  victim=$launcher
+fi
+kill -KILL "$victim"
+wait "$launcher" && fail "the killed batch ended with exit code 0"
+# Every process of the killed job has ended (a zombie no longer runs).
+for pid in $ranks; do
+  for _ in $(seq 1 200); do
+    state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || echo gone)
+    [ "$state" = gone ] || [ "$state" = Z ] && break
+    sleep 0.05
+  done
+  [ "$state" = gone ] || [ "$state" = Z ] || fail "process $pid of the killed job still runs"
+done
+written=$(find "$dir/out" -name 'm*.csv' | wc -l)
+[ "$written" -lt 12 ] || fail "the batch ended before it was killed; nothing to check"
+
+# 3. The same command again completes the batch, computing only the unfinished models.
+"${mpirun[@]}" --batch "$dir/models/list.txt" --out "$dir/out" --quiet \
+  || fail "the second run failed"
+skipped=$(grep -c ',skipped,13,' "$dir/out/batch.csv" || true)
+computed=$(grep -c ',computed,13,' "$dir/out/batch.csv" || true)
+[ "$skipped" -eq "$written" ] || fail "$skipped skipped, but $written were written before the kill"
+[ $((skipped + computed)) -eq 12 ] || fail "not every model is done: $(cat "$dir/out/batch.csv")"
+for i in $(seq 1 12); do
+  cmp -s "$dir/reference/m$i.csv" "$dir/out/m$i.csv" || fail "m$i.csv differs from the reference"
+done
+leftovers=$(find "$dir/out" -name '.*' -type f | wc -l)
+[ "$leftovers" -eq 0 ] || fail "temporary files left in $dir/out"
+echo "killed $target after $written of 12 models; the second run computed $computed"
