@@ -1,13 +1,14 @@
 // quarvel-calc: computes the TE response of a mesh file without the window.
 //
-//   quarvel-calc [--csv FILE] [--solver banded|dense] [--threads N] [--memory SIZE]
+//   quarvel-calc [--csv FILE] [--solver sparse|banded|dense] [--threads N] [--memory SIZE]
 //                [MODEL.msh]
 //   quarvel-calc --diagnostics
 //
 // Prints the Rho TE and Phase TE tables as the window shows them (node numbers 2..ndy
 // across, one row per period, "%6.1f" cells); --csv also writes every value at full
-// precision. Progress goes to stderr. Exit code 0 on success, 1 on bad input or a failed
-// calculation, 2 on a bad command line.
+// precision. Progress goes to stderr, and so do the notes of a period (a solve the sparse
+// solver handed to the band solver, for instance). Exit code 0 on success, 1 on bad input or a
+// failed calculation, 2 on a bad command line.
 
 #include <unistd.h>
 
@@ -31,15 +32,16 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: quarvel-calc [--csv FILE] [--solver banded|dense] [--threads N] [--memory SIZE]\n"
-    "                    [MODEL.msh]\n"
+    "Usage: quarvel-calc [--csv FILE] [--solver sparse|banded|dense] [--threads N]\n"
+    "                    [--memory SIZE] [MODEL.msh]\n"
     "       quarvel-calc --diagnostics\n"
     "Computes the TE apparent resistivity and phase of a mesh file for every period and\n"
     "prints them as the Rho TE and Phase TE tables. Without MODEL.msh it computes the\n"
     "example mesh file.\n"
     "  --csv FILE       also write period, node, apparent resistivity and phase of every\n"
     "                   node at full precision to FILE\n"
-    "  --solver KIND    banded (default) or dense, the slow reference solver\n"
+    "  --solver KIND    sparse (default), banded (80-bit band LU, slower) or dense (the\n"
+    "                   slow reference)\n"
     "  --threads N      periods computed at once (default: one per processor core)\n"
     "  --memory SIZE    memory the solves may take together, e.g. 512MB or 2GB (default:\n"
     "                   three quarters of this computer's memory)\n"
@@ -94,12 +96,14 @@ Options parseOptions(int argc, char** argv) {
       options.csv = value();
     } else if (arg == "--solver") {
       const std::string kind = value();
-      if (kind == "dense")
-        options.compute.solver = quarvel::SolverKind::Dense;
+      if (kind == "sparse")
+        options.compute.solver = quarvel::SolverKind::Sparse;
       else if (kind == "banded")
         options.compute.solver = quarvel::SolverKind::Banded;
+      else if (kind == "dense")
+        options.compute.solver = quarvel::SolverKind::Dense;
       else
-        throw UsageError("unknown solver \"" + kind + "\": expected dense or banded");
+        throw UsageError("unknown solver \"" + kind + "\": expected sparse, banded or dense");
     } else if (arg == "--threads") {
       const std::string count = value();
       const auto threads = quarvel::parseIntToken(count);
@@ -163,6 +167,7 @@ int run(const Options& options) {
   const quarvel::ResponseSet results =
       quarvel::computeResponseSet(model, options.compute, [&](const quarvel::PeriodResult& r) {
         std::cerr << "period " << r.k << " of " << model.nfreq << '\n';
+        for (const std::string& note : r.notes) std::cerr << note << '\n';
       });
 
   printTable("Rho TE", results, quarvel::Quantity::ApparentResistivity);

@@ -4,6 +4,7 @@
 #include <QLineSeries>
 #include <QPointF>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <string>
@@ -68,7 +69,9 @@ void TForm1::Button1Click() {
   checkSitePositions(model);
   const int nfreq = model.nfreq;
 
-  // 3. Every period: progress and one row of each table.
+  // 3. Every period: progress, one row of each table, and the period's notes (a solve
+  //    handed to another solver) in the status line, which a new calculation clears.
+  statusBar()->clearMessage();
   ComputeOptions options;
   options.threads = processorCores();
   options.memoryBytes = defaultMemoryBudget();
@@ -81,6 +84,8 @@ void TForm1::Button1Click() {
       const int k = period.k;
       ProgressBar1->setValue(progressPercent(k, nfreq));
       showResultRow(period, store_);
+      for (const std::string& note : period.notes)
+        statusBar()->showMessage(QString::fromStdString(note));
       rhoGrid->rowTextsChanged(k);
       phaseGrid->rowTextsChanged(k);
       // The window gets no other chance to paint until the calculation ends.

@@ -1,9 +1,12 @@
 // Calculate: result tables, progress bar, computed curves, and the errors that stop it.
 
+#include <QFile>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QScatterSeries>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <cmath>
 #include <vector>
 
@@ -220,6 +223,40 @@ class TestCalculate : public QObject {
     QVERIFY2(text.contains("row 2") && text.contains("node " + position), qPrintable(text));
     QCOMPARE(barChanges, 0);
     QCOMPARE(form->StringGrid5->cellText(1, 1), QString());
+  }
+
+  // Resistivities of 1e-300 and 1e300 ohm-m in alternate rows make the sparse solver hand
+  // every period to the band solver: the status line says so after Calculate, and the next
+  // calculation, which needs no notes, clears it.
+  void showsTheNotesOfAPeriodInTheStatusLine() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("contrasts.msh"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray text = "3 12 10 3\n0.01 1 100\n";
+    text += QByteArray("100 ").repeated(12) + "\n" + QByteArray("100 ").repeated(10) + "\n";
+    for (int r = 4; r <= 12; ++r) {
+      const QByteArray value = r <= 5 ? "100 " : (r % 2 == 0 ? "1e-300 " : "1e300 ");
+      text += value.repeated(11) + "\n";
+    }
+    text += "0\n0\n";
+    file.write(text);
+    file.close();
+    form->FileNameEdit3->acceptFile(path);
+    form->Button1->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    const QString note = form->statusBar()->currentMessage();
+    QVERIFY2(note.startsWith(QStringLiteral("Period 3 (TE): The sparse solver")) &&
+                 note.endsWith(QStringLiteral("the band solver solved the system instead.")),
+             qPrintable(note));
+
+    loadExampleMesh(*form);
+    keepThreePeriods(*form);
+    form->Button1->click();
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(form->statusBar()->currentMessage(), QString());
   }
 
   void stopsAtAnEmptyCellAfterMoreRows() {
