@@ -40,12 +40,12 @@ inline NodeStencil nodeStencil(DDArray& rho, DArray& dy, DArray& dz, int r, int 
        cellConductance(r, c + 1)) /
       4.0;
   NodeStencil node;
-  node.entry[0] = cmake(0, 0);
-  node.entry[StencilLeft] = cmake(-left, 0);
-  node.entry[StencilUp] = cmake(-up, 0);
-  node.entry[StencilCentre] = cmake(sum, (-wmu) * sA);
-  node.entry[StencilDown] = cmake(-down, 0);
-  node.entry[StencilRight] = cmake(-right, 0);
+  node.entry[0] = complex{0, 0};
+  node.entry[StencilLeft] = complex{-left, 0};
+  node.entry[StencilUp] = complex{-up, 0};
+  node.entry[StencilCentre] = complex{sum, (-wmu) * sA};
+  node.entry[StencilDown] = complex{-down, 0};
+  node.entry[StencilRight] = complex{-right, 0};
   return node;
 }
 

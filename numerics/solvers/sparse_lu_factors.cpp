@@ -3,6 +3,7 @@
 #include <SuiteSparse_config.h>
 #include <amd.h>
 #include <dlfcn.h>
+#include <klu.h>
 #include <sys/mman.h>
 #include <umfpack.h>
 
@@ -176,19 +177,30 @@ void prepareLibrary() {
   });
 }
 
-std::string statusPhrase(SuiteSparse_long status) {
+std::string umfpackPhrase(SuiteSparse_long status) {
   switch (status) {
     case UMFPACK_WARNING_singular_matrix:
       return "the matrix is singular in double precision";
     case UMFPACK_ERROR_out_of_memory:
       return "the library ran out of memory";
     default:
-      return "the library reported status " + std::to_string(status);
+      return "UMFPACK reported status " + std::to_string(status);
+  }
+}
+
+std::string kluPhrase(SuiteSparse_long status) {
+  switch (status) {
+    case KLU_SINGULAR:
+      return "the matrix is singular in double precision";
+    case KLU_OUT_OF_MEMORY:
+      return "the library ran out of memory";
+    default:
+      return "KLU reported status " + std::to_string(status);
   }
 }
 
 // Numeric factorisation succeeded: a determinant beyond the double range is no concern.
-bool factorised(SuiteSparse_long status) {
+bool umfpackFactorised(SuiteSparse_long status) {
   return status == UMFPACK_OK || status == UMFPACK_WARNING_determinant_underflow ||
          status == UMFPACK_WARNING_determinant_overflow;
 }
@@ -202,6 +214,9 @@ struct SparseLuFactors::Library {
     control[UMFPACK_ORDERING] = UMFPACK_ORDERING_AMD;
     control[UMFPACK_IRSTEP] = 0;  // the refinement is the caller's, in 80-bit
     std::fill(std::begin(info), std::end(info), 0.0);
+    klu_l_defaults(&common);
+    common.btf = 0;       // the systems are irreducible: no block triangular form to find
+    common.ordering = 0;  // AMD
   }
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
@@ -214,12 +229,17 @@ struct SparseLuFactors::Library {
   void dropNumeric() {
     if (numeric != nullptr) umfpack_zl_free_numeric(&numeric);
     numeric = nullptr;
+    if (kluNumeric != nullptr) klu_zl_free_numeric(&kluNumeric, &common);
+    kluNumeric = nullptr;
   }
   void dropSymbolic() {
     if (symbolic != nullptr) umfpack_zl_free_symbolic(&symbolic);
     symbolic = nullptr;
+    if (kluSymbolic != nullptr) klu_l_free_symbolic(&kluSymbolic, &common);
+    kluSymbolic = nullptr;
   }
 
+  // UMFPACK
   double control[UMFPACK_CONTROL];
   double info[UMFPACK_INFO];
   void* symbolic = nullptr;
@@ -227,10 +247,15 @@ struct SparseLuFactors::Library {
   const double* values = nullptr;              // of the last successful factorisation
   std::vector<SuiteSparse_long> solveIndices;  // workspace of the solves
   std::vector<double> solveValues;
+  // KLU
+  klu_l_common common;
+  klu_l_symbolic* kluSymbolic = nullptr;
+  klu_l_numeric* kluNumeric = nullptr;
+
   BlockStore store;  // declared last: destroyed after the objects that return blocks to it
 };
 
-SparseLuFactors::SparseLuFactors() {
+SparseLuFactors::SparseLuFactors(SparseMethod method) : method_(method) {
   prepareLibrary();
   library_ = std::make_unique<Library>();
 }
@@ -238,28 +263,40 @@ SparseLuFactors::SparseLuFactors() {
 SparseLuFactors::~SparseLuFactors() = default;
 
 bool SparseLuFactors::analysed() const {
-  return library_->symbolic != nullptr;
+  return library_->symbolic != nullptr || library_->kluSymbolic != nullptr;
 }
 
 bool SparseLuFactors::analyse(const CompressedColumns& pattern, const double* values) {
   Library& lib = *library_;
-  if (lib.symbolic != nullptr && pattern == pattern_) return true;
+  if (analysed() && pattern == pattern_) return true;
   StoreScope scope(lib.store);
   lib.dropNumeric();
   lib.dropSymbolic();
   lib.values = nullptr;
+  keptPivots_ = false;
   pattern_ = pattern;
   const SuiteSparse_long n = pattern_.order;
-  const SuiteSparse_long status =
-      umfpack_zl_symbolic(n, n, pattern_.columnStart.data(), pattern_.rowIndex.data(), values,
-                          nullptr, &lib.symbolic, lib.control, lib.info);
-  if (status != UMFPACK_OK) {
-    failure_ = statusPhrase(status);
-    lib.symbolic = nullptr;
-    pattern_ = {};
-    return false;
+  used_ = method_ != SparseMethod::Automatic
+              ? method_
+              : (n <= KluLargestOrder ? SparseMethod::Klu : SparseMethod::Umfpack);
+  bool done = false;
+  if (used_ == SparseMethod::Klu) {
+    lib.kluSymbolic =
+        klu_l_analyze(n, pattern_.columnStart.data(), pattern_.rowIndex.data(), &lib.common);
+    done = lib.kluSymbolic != nullptr;
+    if (!done) failure_ = kluPhrase(lib.common.status);
+  } else {
+    const SuiteSparse_long status =
+        umfpack_zl_symbolic(n, n, pattern_.columnStart.data(), pattern_.rowIndex.data(), values,
+                            nullptr, &lib.symbolic, lib.control, lib.info);
+    done = status == UMFPACK_OK;
+    if (!done) failure_ = umfpackPhrase(status);
   }
-  return true;
+  if (!done) {
+    lib.dropSymbolic();
+    pattern_ = {};
+  }
+  return done;
 }
 
 long double SparseLuFactors::predictedBytes(const CompressedColumns& pattern) {
@@ -272,31 +309,53 @@ long double SparseLuFactors::predictedBytes(const CompressedColumns& pattern) {
   const SuiteSparse_long status = amd_l_order(n, pattern.columnStart.data(),
                                               pattern.rowIndex.data(), order.data(), control, info);
   if (status != AMD_OK && status != AMD_OK_BUT_JUMBLED) return 0;
-  // L and U of the symmetric strategy: the Cholesky pattern of A + A^T twice, the diagonal
-  // once; the analysis keeps about the memory AMD works in; the solves take four doubles
-  // and an index per unknown.
+  // L and U with pivots on the diagonal: the Cholesky pattern of A + A^T twice, the
+  // diagonal once; the largest frontal matrix and its contribution block (UMFPACK); the
+  // analysis keeps about the memory AMD works in; the solves take four doubles and an
+  // index per unknown.
   const long double entries = 2 * static_cast<long double>(info[AMD_LNZ]) + n;
   const long double front = std::max(info[AMD_DMAX], 1.0);
   return entries * (16 + 8) + 2 * front * front * 16 + info[AMD_MEMORY] +
          static_cast<long double>(n) * (4 * 8 + 8);
 }
 
-bool SparseLuFactors::factorise(const double* values) {
+bool SparseLuFactors::factorise(const double* values, bool freshPivots) {
   Library& lib = *library_;
-  if (lib.symbolic == nullptr) {
+  if (!analysed()) {
     failure_ = "no pattern has been analysed";
     return false;
   }
   StoreScope scope(lib.store);
-  lib.dropNumeric();
+  SuiteSparse_long* columnStart = pattern_.columnStart.data();
+  SuiteSparse_long* rowIndex = pattern_.rowIndex.data();
+  // The libraries take the values as non-const; neither writes to them.
+  auto* entries = const_cast<double*>(values);
   lib.values = nullptr;
-  const SuiteSparse_long status =
-      umfpack_zl_numeric(pattern_.columnStart.data(), pattern_.rowIndex.data(), values, nullptr,
-                         lib.symbolic, &lib.numeric, lib.control, lib.info);
-  if (!factorised(status)) {
-    failure_ = statusPhrase(status);
+  keptPivots_ = false;
+  if (used_ == SparseMethod::Klu) {
+    if (lib.kluNumeric != nullptr && !freshPivots &&
+        klu_zl_refactor(columnStart, rowIndex, entries, lib.kluSymbolic, lib.kluNumeric,
+                        &lib.common) != 0) {
+      keptPivots_ = true;
+      lib.values = values;
+      return true;
+    }
     lib.dropNumeric();
-    return false;
+    lib.kluNumeric = klu_zl_factor(columnStart, rowIndex, entries, lib.kluSymbolic, &lib.common);
+    if (lib.kluNumeric == nullptr || lib.common.status != KLU_OK) {
+      failure_ = kluPhrase(lib.common.status);
+      lib.dropNumeric();
+      return false;
+    }
+  } else {
+    lib.dropNumeric();
+    const SuiteSparse_long status = umfpack_zl_numeric(
+        columnStart, rowIndex, values, nullptr, lib.symbolic, &lib.numeric, lib.control, lib.info);
+    if (!umfpackFactorised(status)) {
+      failure_ = umfpackPhrase(status);
+      lib.dropNumeric();
+      return false;
+    }
   }
   lib.values = values;
   return true;
@@ -305,9 +364,14 @@ bool SparseLuFactors::factorise(const double* values) {
 void SparseLuFactors::solve(const double* b, double* x) {
   Library& lib = *library_;
   const auto n = static_cast<std::size_t>(pattern_.order);
+  StoreScope scope(lib.store);
+  if (used_ == SparseMethod::Klu) {
+    std::copy(b, b + 2 * n, x);
+    klu_zl_solve(lib.kluSymbolic, lib.kluNumeric, pattern_.order, 1, x, &lib.common);
+    return;
+  }
   lib.solveIndices.resize(n);
   lib.solveValues.resize(4 * n);  // enough without the library's own refinement
-  StoreScope scope(lib.store);
   umfpack_zl_wsolve(UMFPACK_A, pattern_.columnStart.data(), pattern_.rowIndex.data(), lib.values,
                     nullptr, x, nullptr, b, nullptr, lib.numeric, lib.control, lib.info,
                     lib.solveIndices.data(), lib.solveValues.data());

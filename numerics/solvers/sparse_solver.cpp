@@ -45,6 +45,10 @@ Residual formResidual(const PentaBandSystem& s, const CArray& x, CArray& r) {
   const int far = s.far;
   const complex* xs = x.data();
   Residual result;
+  // The largest ratio so far as its residual and scale: a new row wins when
+  // residual / scale > worstResidual / worstScale, compared without dividing.
+  long double worstResidual = 0;
+  long double worstScale = 1;
   for (int k = 1; k <= M; ++k) {
     long double re = s.b[k].re;
     long double im = s.b[k].im;
@@ -60,9 +64,27 @@ Residual formResidual(const PentaBandSystem& s, const CArray& x, CArray& r) {
       result.backwardError = std::numeric_limits<long double>::quiet_NaN();
       return result;
     }
-    if (residual > 0) result.backwardError = std::max(result.backwardError, residual / scale);
+    if (residual * worstScale > worstResidual * scale) {
+      worstResidual = residual;
+      worstScale = scale;
+    }
     result.largestPart = std::max({result.largestPart, std::fabs(re), std::fabs(im)});
   }
+  result.backwardError = worstResidual / worstScale;
+  return result;
+}
+
+// The residual of x = 0: r = b, with backward error 1 (0 for b = 0).
+Residual residualOfZero(const PentaBandSystem& s, CArray& r) {
+  Residual result;
+  for (int k = 1; k <= s.M; ++k) {
+    r[k] = s.b[k];
+    result.largestPart = std::max({result.largestPart, std::fabs(s.b[k].re), std::fabs(s.b[k].im)});
+  }
+  if (!std::isfinite(result.largestPart))
+    result.backwardError = std::numeric_limits<long double>::quiet_NaN();
+  else
+    result.backwardError = result.largestPart > 0 ? 1 : 0;
   return result;
 }
 
@@ -78,8 +100,8 @@ struct SparseSolver::Matrix {
   std::vector<double> solution;
 };
 
-SparseSolver::SparseSolver()
-    : factors_(std::make_unique<SparseLuFactors>()), matrix_(std::make_unique<Matrix>()) {}
+SparseSolver::SparseSolver(SparseMethod method)
+    : factors_(std::make_unique<SparseLuFactors>(method)), matrix_(std::make_unique<Matrix>()) {}
 
 SparseSolver::~SparseSolver() = default;
 
@@ -174,7 +196,6 @@ bool SparseSolver::loadMatrix(const PentaBandSystem& s) {
 std::string SparseSolver::solveRefined(const PentaBandSystem& s, const CancelCheck& cancel,
                                        CArray& x) {
   Matrix& m = *matrix_;
-  const int M = s.M;
 
   // 1. The matrix in double precision.
   if (!loadMatrix(s)) return "could not hold the matrix in double precision";
@@ -188,7 +209,22 @@ std::string SparseSolver::solveRefined(const PentaBandSystem& s, const CancelChe
   if (!factors_->factorise(m.values.data()))
     return "could not factorise the matrix (" + factors_->failure() + ")";
 
-  // 3. Refinement from x = 0, whose first correction is the double solution itself.
+  // 3. The refinement; factors on the pivots of an earlier system get a second chance on
+  //    pivots of their own.
+  std::string trouble = refine(s, cancel, x);
+  if (!trouble.empty() && factors_->keptPivots()) {
+    if (!factors_->factorise(m.values.data(), true))
+      return "could not factorise the matrix (" + factors_->failure() + ")";
+    trouble = refine(s, cancel, x);
+  }
+  return trouble;
+}
+
+std::string SparseSolver::refine(const PentaBandSystem& s, const CancelCheck& cancel, CArray& x) {
+  Matrix& m = *matrix_;
+  const int M = s.M;
+
+  // 1. From x = 0, whose first correction is the double solution itself.
   x.setLength(static_cast<std::size_t>(M) + 1);
   std::fill(x.data(), x.data() + M + 1, complex{0, 0});
   m.residual.setLength(static_cast<std::size_t>(M) + 1);
@@ -199,8 +235,9 @@ std::string SparseSolver::solveRefined(const PentaBandSystem& s, const CancelChe
     if (solves > 0 && cancel && cancel()) throw SolveCancelled();
     const int steps = std::max(solves - 1, 0);
 
-    // 3a. The residual in 80-bit and the backward error of x.
-    const Residual residual = formResidual(s, x, m.residual);
+    // 2. The residual in 80-bit and the backward error of x.
+    const Residual residual =
+        solves == 0 ? residualOfZero(s, m.residual) : formResidual(s, x, m.residual);
     const long double error = residual.backwardError;
     if (!std::isfinite(error)) return "lost the solution: its residual is not a finite number";
     last_.backwardError = error;
@@ -211,9 +248,9 @@ std::string SparseSolver::solveRefined(const PentaBandSystem& s, const CancelChe
       return "did not converge in " + std::to_string(MaxRefinementSteps) +
              " refinement steps (backward error " + formatGeneral(error) + ")";
 
-    // 3b. The correction, solved with the double factors from the residual scaled to about
-    //     1: the factors are of 2^scale A, so d = 2^(scale - shift) times their solution of
-    //     2^shift r.
+    // 3. The correction, solved with the double factors from the residual scaled to about
+    //    1: the factors are of 2^scale A, so d = 2^(scale - shift) times their solution of
+    //    2^shift r.
     const int shift = -std::ilogb(residual.largestPart);
     const long double into = std::ldexp(1.0L, shift);
     for (int k = 1; k <= M; ++k) {

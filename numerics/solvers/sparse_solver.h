@@ -2,24 +2,25 @@
 // Sparse direct solution of the five-diagonal systems: factors in double precision, refined
 // to 80-bit accuracy.
 //
-// The matrix is factorised in double precision by a sparse LU (sparse_lu_factors.h). The
-// analysis of its pattern is kept for the next system of the same pattern (every period of
-// a model has the same one); the numeric factors are computed for each system. The double
-// solution is then refined: the residual r = b - A x is formed in 80-bit from the system's
-// own coefficients, the correction d of A d = r is solved with the double factors, and
-// x + d replaces x, until the residual is as small as 80-bit rounding leaves it (a
-// componentwise backward error of at most BackwardErrorGoal) or the correction falls below
-// the 80-bit resolution of x. A factorisation that fails, coefficients beyond the range of
-// double precision, a correction that stops shrinking first and a refinement that has not
-// got there in MaxRefinementSteps corrections hand the system to the band LU (band_lu.h),
-// which solves it in 80-bit; every such hand-over leaves a note (takeNotes).
+// The matrix, scaled by a power of two, is factorised in double precision by a sparse LU
+// (sparse_lu_factors.h: KLU for small systems, UMFPACK for larger ones). The analysis of
+// its pattern is kept for the next system of the same pattern (every period of a model has
+// the same one); the numeric factors are formed for each system, by KLU on the pivots of
+// the last one (and on pivots of their own if the refinement does not converge on those).
+// The double solution is then refined: the residual r = b - A x is formed in 80-bit from
+// the system's own coefficients, the correction d of A d = r is solved with the double
+// factors, and x + d replaces x, until the residual is as small as 80-bit rounding leaves it
+// (a componentwise backward error of at most BackwardErrorGoal) or the correction falls
+// below the 80-bit resolution of x. A factorisation that fails, a correction that stops
+// shrinking first and a refinement that has not got there in MaxRefinementSteps
+// corrections hand the system to the band LU (band_lu.h), which solves it in 80-bit; every
+// such hand-over leaves a note (takeNotes).
 //
-// The refined solution satisfies the system as closely as the band LU's own does, so the two
-// agree to the conditioning of the system times the 80-bit resolution (about 1e-16 relative
-// on the TE systems of survey meshes). Parts below Tiny (1e-20) become 0, as in the other
-// solvers. Floating-point faults inside the sparse attempt do not count as faults: its
-// results are judged by their values, and the band LU reports the faults of a system that
-// truly has them.
+// The refined solution satisfies the system as closely as the band LU's own, so the two
+// agree to the condition of the system times the 80-bit resolution. Parts below Tiny
+// (1e-20) become 0, as in the other solvers. Floating-point faults inside the sparse attempt
+// do not count as faults: its results are judged by their values, and the band LU reports
+// the faults of a system that truly has them.
 
 #include <memory>
 #include <string>
@@ -27,10 +28,9 @@
 
 #include "numerics/arrays.h"
 #include "numerics/solvers/linear_solver.h"
+#include "numerics/solvers/sparse_lu_factors.h"
 
 namespace quarvel {
-
-class SparseLuFactors;
 
 /// Corrections the refinement may add to the double solution before it gives up.
 inline constexpr int MaxRefinementSteps = 10;
@@ -51,7 +51,8 @@ struct SparseSolveReport {
 /// The sparse factorisation with 80-bit refinement as a LinearSolver, named "sparse".
 class SparseSolver : public LinearSolver {
  public:
-  SparseSolver();
+  /// A solver whose factors use `method` (the automatic choice by the order by default).
+  explicit SparseSolver(SparseMethod method = SparseMethod::Automatic);
   ~SparseSolver() override;
   SparseSolver(const SparseSolver&) = delete;
   SparseSolver& operator=(const SparseSolver&) = delete;
@@ -73,6 +74,7 @@ class SparseSolver : public LinearSolver {
  private:
   bool loadMatrix(const PentaBandSystem& system);
   std::string solveRefined(const PentaBandSystem& system, const CancelCheck& cancel, CArray& x);
+  std::string refine(const PentaBandSystem& system, const CancelCheck& cancel, CArray& x);
 
   std::unique_ptr<SparseLuFactors> factors_;
   struct Matrix;

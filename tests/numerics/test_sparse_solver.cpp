@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "mesh_fixtures.h"
 #include "numerics/errors.h"
 #include "numerics/frequency.h"
 #include "numerics/solvers/band_lu.h"
+#include "numerics/solvers/sparse_lu_factors.h"
 #include "numerics/solvers/sparse_solver.h"
 #include "numerics/te_system.h"
 
@@ -88,33 +91,76 @@ TEST(SparseSolver, RefinesToTheBandSolutionWithoutHandingOver) {
       {"TE system of the example, 0.01 s", [] { return exampleSystem(0.01L); }, 1e-16L},
       {"TE system of the example, 100 s", [] { return exampleSystem(100); }, 1e-16L},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const PentaBandSystem s = row.make();
-    SparseSolver solver;
-    const CArray got = solver.solve(s, nullptr);
-    const CArray want = solveBandSystem(s);
-    ASSERT_EQ(got.length(), static_cast<std::size_t>(s.M) + 1);
-    EXPECT_LE(relativeDifference(got, want, s.M), row.tolerance);
-    EXPECT_FALSE(solver.lastSolve().bandFallback);
-    EXPECT_LE(solver.lastSolve().backwardError, BackwardErrorGoal);
-    EXPECT_LE(solver.lastSolve().refinementSteps, 4);
-    EXPECT_TRUE(solver.takeNotes().empty());
+  for (SparseMethod method : {SparseMethod::Klu, SparseMethod::Umfpack}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (method == SparseMethod::Klu ? ", KLU" : ", UMFPACK"));
+      const PentaBandSystem s = row.make();
+      SparseSolver solver(method);
+      const CArray got = solver.solve(s, nullptr);
+      const CArray want = solveBandSystem(s);
+      ASSERT_EQ(got.length(), static_cast<std::size_t>(s.M) + 1);
+      EXPECT_LE(relativeDifference(got, want, s.M), row.tolerance);
+      EXPECT_FALSE(solver.lastSolve().bandFallback);
+      EXPECT_LE(solver.lastSolve().backwardError, BackwardErrorGoal);
+      EXPECT_LE(solver.lastSolve().refinementSteps, 4);
+      EXPECT_TRUE(solver.takeNotes().empty());
+    }
+  }
+}
+
+// Small systems go to KLU, larger ones to UMFPACK, and both solve through the same calls:
+// A = tridiag(-1, 2, -1) and b = e_1 + e_n give x = (1, ..., 1).
+TEST(SparseLuFactors, ChoosesTheLibraryByTheOrder) {
+  for (std::int64_t n : {std::int64_t{1}, KluLargestOrder, KluLargestOrder + 1}) {
+    SCOPED_TRACE(std::to_string(n) + " unknowns");
+    CompressedColumns pattern;
+    pattern.order = n;
+    std::vector<double> values;
+    std::vector<double> b;
+    for (std::int64_t c = 0; c < n; ++c) {
+      b.insert(b.end(), {static_cast<double>((c == 0) + (c == n - 1)), 0.0});
+      pattern.columnStart.push_back(static_cast<std::int64_t>(pattern.rowIndex.size()));
+      for (std::int64_t r = std::max<std::int64_t>(c - 1, 0); r <= std::min(c + 1, n - 1); ++r) {
+        pattern.rowIndex.push_back(r);
+        values.insert(values.end(), {r == c ? 2.0 : -1.0, 0.0});
+      }
+    }
+    pattern.columnStart.push_back(static_cast<std::int64_t>(pattern.rowIndex.size()));
+    std::vector<double> x(b.size());
+
+    SparseLuFactors factors;
+    ASSERT_TRUE(factors.analyse(pattern, values.data()));
+    EXPECT_EQ(factors.method(), n <= KluLargestOrder ? SparseMethod::Klu : SparseMethod::Umfpack);
+    ASSERT_TRUE(factors.factorise(values.data()));
+    factors.solve(b.data(), x.data());
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+      ASSERT_NEAR(x[2 * k], 1.0, 1e-6) << "unknown " << k;
+      ASSERT_NEAR(x[2 * k + 1], 0.0, 1e-6) << "unknown " << k;
+    }
   }
 }
 
 // One instance solves the periods of a model one after another on the analysis of the
 // first, and a system of another pattern after them.
+// KLU on the pivots of the last system: a system whose kept pivot is 0 gets pivots of its
+// own.
 TEST(SparseSolver, KeepsItsAnalysisOnlyForTheSamePattern) {
-  SparseSolver solver;
-  for (long double periodS : {0.01L, 1.0L, 100.0L, 1.0L}) {
-    const PentaBandSystem s = exampleSystem(periodS);
-    EXPECT_LE(relativeDifference(solver.solve(s, nullptr), solveBandSystem(s), s.M), 1e-16L)
-        << periodS << " s";
+  for (SparseMethod method : {SparseMethod::Klu, SparseMethod::Umfpack}) {
+    SCOPED_TRACE(method == SparseMethod::Klu ? "KLU" : "UMFPACK");
+    SparseSolver solver(method);
+    for (long double periodS : {0.01L, 1.0L, 100.0L, 1.0L}) {
+      const PentaBandSystem s = exampleSystem(periodS);
+      EXPECT_LE(relativeDifference(solver.solve(s, nullptr), solveBandSystem(s), s.M), 1e-16L)
+          << periodS << " s";
+    }
+    PentaBandSystem other = randomSystem(50, 5, 6, 9);
+    EXPECT_LE(relativeDifference(solver.solve(other, nullptr), solveBandSystem(other), other.M),
+              1e-17L);
+    other.centre[1] = complex{0, 0};
+    EXPECT_LE(relativeDifference(solver.solve(other, nullptr), solveBandSystem(other), other.M),
+              1e-17L);
+    EXPECT_FALSE(solver.lastSolve().bandFallback);
   }
-  const PentaBandSystem other = randomSystem(50, 5, 6, 9);
-  EXPECT_LE(relativeDifference(solver.solve(other, nullptr), solveBandSystem(other), other.M),
-            1e-17L);
 }
 
 // A system the double factors cannot serve goes to the band solver, which gives its own
@@ -128,19 +174,22 @@ TEST(SparseSolver, HandsOverToTheBandSolverWithANote) {
   s.centre[2] = complex{1 + 0x1p-55L, 0};
   s.above[1] = s.below[2] = complex{1, 0};
   s.b[1] = complex{1, 0};
-  SparseSolver solver;
-  const CArray got = solver.solve(s, nullptr);
-  const CArray want = solveBandSystem(s);
-  for (int k = 1; k <= 2; ++k) {
-    EXPECT_EQ(got[k].re, want[k].re);
-    EXPECT_EQ(got[k].im, want[k].im);
+  for (SparseMethod method : {SparseMethod::Klu, SparseMethod::Umfpack}) {
+    SCOPED_TRACE(method == SparseMethod::Klu ? "KLU" : "UMFPACK");
+    SparseSolver solver(method);
+    const CArray got = solver.solve(s, nullptr);
+    const CArray want = solveBandSystem(s);
+    for (int k = 1; k <= 2; ++k) {
+      EXPECT_EQ(got[k].re, want[k].re);
+      EXPECT_EQ(got[k].im, want[k].im);
+    }
+    EXPECT_TRUE(solver.lastSolve().bandFallback);
+    EXPECT_EQ(solver.takeNotes(),
+              std::vector<std::string>{"The sparse solver could not factorise the matrix (the "
+                                       "matrix is singular in double precision); the band solver "
+                                       "solved the system instead."});
+    EXPECT_TRUE(solver.takeNotes().empty());
   }
-  EXPECT_TRUE(solver.lastSolve().bandFallback);
-  EXPECT_EQ(solver.takeNotes(),
-            std::vector<std::string>{"The sparse solver could not factorise the matrix (the matrix "
-                                     "is singular in double precision); the band solver solved "
-                                     "the system instead."});
-  EXPECT_TRUE(solver.takeNotes().empty());
 }
 
 TEST(SparseSolver, FlushesEachPartBelowTheThresholdLikeTheBandSolver) {
