@@ -26,8 +26,9 @@ namespace {
 // Every block the hooks hand out starts with a header holding its usable size. Blocks of
 // at least KeptBlockBytes that are freed while an instance is working go to that instance's
 // store, and the instance's next requests take them back: the factorisations of one model
-// ask for the same sizes period after period. A block serves any request up to its size;
-// a shrinking reallocation keeps the block. Blocks of MappedBlockBytes and more are mapped
+// ask for the same sizes period after period. A kept block serves a request of at least
+// half its size (so that small requests leave the large blocks to the large ones); a
+// shrinking reallocation keeps the block. Blocks of MappedBlockBytes and more are mapped
 // from the system directly and marked for transparent huge pages, so that the first
 // factorisation touches them 2 MB at a time instead of 4 KB at a time.
 
@@ -37,8 +38,9 @@ struct alignas(16) BlockHeader {
 
 constexpr std::size_t KeptBlockBytes = 256 * 1024;
 constexpr std::size_t MappedBlockBytes = 4 * 1024 * 1024;
-// A factorisation frees only a handful of large blocks; more than this are not kept.
-constexpr std::size_t KeptBlockCount = 8;
+// A factorisation of 80,000 unknowns has about 25 large blocks at a time; more than this
+// are not kept.
+constexpr std::size_t KeptBlockCount = 48;
 
 // A new block of `capacity` usable bytes, or null.
 BlockHeader* newBlock(std::size_t capacity) {
@@ -76,11 +78,12 @@ class BlockStore {
     for (BlockHeader* block : kept_) deleteBlock(block);
   }
 
-  /// The smallest kept block of at least `bytes`, taken out of the store, or null.
+  /// The smallest kept block of `bytes` to twice as many, taken out of the store, or null.
   BlockHeader* take(std::size_t bytes) {
     auto best = kept_.end();
     for (auto it = kept_.begin(); it != kept_.end(); ++it)
-      if ((*it)->capacity >= bytes && (best == kept_.end() || (*it)->capacity < (*best)->capacity))
+      if ((*it)->capacity >= bytes && (*it)->capacity / 2 <= bytes &&
+          (best == kept_.end() || (*it)->capacity < (*best)->capacity))
         best = it;
     if (best == kept_.end()) return nullptr;
     BlockHeader* block = *best;
