@@ -49,6 +49,8 @@ Residual formResidual(const PentaBandSystem& s, const CArray& x, CArray& r) {
   // residual / scale > worstResidual / worstScale, compared without dividing.
   long double worstResidual = 0;
   long double worstScale = 1;
+  // Stays 0 while every residual and scale is finite, and becomes NaN otherwise.
+  long double poison = 0;
   for (int k = 1; k <= M; ++k) {
     long double re = s.b[k].re;
     long double im = s.b[k].im;
@@ -59,18 +61,19 @@ Residual formResidual(const PentaBandSystem& s, const CArray& x, CArray& r) {
     if (k < M) subtractProduct(re, im, scale, s.above[k], xs[k + 1]);
     if (k + far <= M) subtractProduct(re, im, scale, s.right[k], xs[k + far]);
     r[k] = complex{re, im};
-    const long double residual = std::fabs(re) + std::fabs(im);
-    if (!std::isfinite(residual) || !std::isfinite(scale)) {
-      result.backwardError = std::numeric_limits<long double>::quiet_NaN();
-      return result;
-    }
+    const long double partRe = std::fabs(re);
+    const long double partIm = std::fabs(im);
+    const long double residual = partRe + partIm;
+    poison = poison + ((residual - residual) + (scale - scale));
     if (residual * worstScale > worstResidual * scale) {
       worstResidual = residual;
       worstScale = scale;
     }
-    result.largestPart = std::max({result.largestPart, std::fabs(re), std::fabs(im)});
+    if (partRe > result.largestPart) result.largestPart = partRe;
+    if (partIm > result.largestPart) result.largestPart = partIm;
   }
-  result.backwardError = worstResidual / worstScale;
+  result.backwardError =
+      poison == 0 ? worstResidual / worstScale : std::numeric_limits<long double>::quiet_NaN();
   return result;
 }
 
@@ -149,10 +152,13 @@ bool SparseSolver::loadMatrix(const PentaBandSystem& s) {
   //    every part then fits into double precision, the smallest ones perhaps as 0 (which
   //    the refinement finds out). A coefficient that is not a finite number is refused.
   long double largest = 0;
-  bool finite = true;
+  long double poison = 0;  // stays 0 while every part is finite
   auto include = [&](const complex& v) {
-    finite = finite && std::isfinite(v.re) && std::isfinite(v.im);
-    largest = std::max({largest, std::fabs(v.re), std::fabs(v.im)});
+    const long double re = std::fabs(v.re);
+    const long double im = std::fabs(v.im);
+    poison = poison + ((re - re) + (im - im));
+    if (re > largest) largest = re;
+    if (im > largest) largest = im;
   };
   for (int k = 1; k <= M; ++k) {
     include(s.centre[k]);
@@ -161,7 +167,7 @@ bool SparseSolver::loadMatrix(const PentaBandSystem& s) {
     if (k < M) include(s.above[k]);
     if (k + far <= M) include(s.right[k]);
   }
-  if (!finite || !(largest > 0)) return false;
+  if (poison != 0 || !(largest > 0)) return false;
   m.scale = -std::ilogb(largest);
   const long double scaleFactor = std::ldexp(1.0L, m.scale);
 
