@@ -36,6 +36,7 @@ struct CompressedColumns {
   std::vector<std::int64_t> columnStart;  ///< order+1 offsets into rowIndex
   std::vector<std::int64_t> rowIndex;     ///< row of every stored entry, column by column
 
+  /// The same order and the same entries in the same places.
   bool operator==(const CompressedColumns&) const = default;
 };
 
