@@ -1,6 +1,6 @@
 // quarvel-calc: computes the TE and TM responses of a mesh file without the window.
 //
-//   quarvel-calc [--mode te|tm|both] [--tipper] [--csv FILE] [--solver banded|dense]
+//   quarvel-calc [--mode te|tm|both] [--tipper] [--csv FILE] [--solver sparse|banded|dense]
 //                [--threads N] [--memory SIZE] [--observed SITE=FILE.edi ...]
 //                [--error-floor PERCENT] [--edi-out DIR] [MODEL.msh]
 //   quarvel-calc --diagnostics
@@ -11,8 +11,9 @@
 // 2..ndy across, one row per period, "%6.1f" cells), and the tipper tables when asked;
 // --csv also writes every value at full precision; --observed prints the misfit of EDI data
 // at the model's sites; --edi-out writes the computed responses of every site as EDI files.
-// Progress goes to stderr. Exit code 0 on success, 1 on bad input or a failed calculation,
-// 2 on a bad command line.
+// Progress goes to stderr, and so do the notes of a period (a solve the sparse solver
+// handed to the band solver, for instance). Exit code 0 on success, 1 on bad input or a
+// failed calculation, 2 on a bad command line.
 
 #include <unistd.h>
 
@@ -44,7 +45,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: quarvel-calc [--mode te|tm|both] [--tipper] [--csv FILE] [--solver banded|dense]\n"
+    "Usage: quarvel-calc [--mode te|tm|both] [--tipper] [--csv FILE] [--solver sparse|banded|dense]\n"
     "                    [--threads N] [--memory SIZE] [--observed SITE=FILE.edi ...]\n"
     "                    [--error-floor PERCENT] [--edi-out DIR] [MODEL.msh]\n"
     "       quarvel-calc --diagnostics\n"
@@ -59,7 +60,8 @@ constexpr const char* Usage =
     "  --csv FILE       also write period, node, apparent resistivity and phase of every\n"
     "                   node at full precision to FILE (with both modes, columns ending in\n"
     "                   _te and _tm; with the tipper, tipper_re and tipper_im)\n"
-    "  --solver KIND    banded (default) or dense, the slow reference solver\n"
+    "  --solver KIND    sparse (default), banded (80-bit band LU, slower) or dense (the\n"
+    "                   slow reference)\n"
     "  --threads N      periods computed at once (default: one per processor core)\n"
     "  --memory SIZE    memory the solves may take together, e.g. 512MB or 2GB (default:\n"
     "                   three quarters of this computer's memory)\n"
@@ -135,13 +137,15 @@ Options parseOptions(int argc, char** argv) {
       if (options.csv.empty()) throw UsageError("--csv needs a file name, not an empty text");
     } else if (arg == "--solver") {
       const std::string kind = value();
-      if (kind == "dense")
-        options.compute.solver = quarvel::SolverKind::Dense;
+      if (kind == "sparse")
+        options.compute.solver = quarvel::SolverKind::Sparse;
       else if (kind == "banded")
         options.compute.solver = quarvel::SolverKind::Banded;
+      else if (kind == "dense")
+        options.compute.solver = quarvel::SolverKind::Dense;
       else
         throw UsageError("unknown solver " + quarvel::quotedText(kind) +
-                         ": expected dense or banded");
+                         ": expected sparse, banded or dense");
     } else if (arg == "--threads") {
       const std::string count = value();
       const auto threads = quarvel::parseIntToken(count);
@@ -256,6 +260,7 @@ int run(const Options& options) {
     results =
         quarvel::computeResponseSet(model, options.compute, [&](const quarvel::PeriodResult& r) {
           std::cerr << "period " << r.k << " of " << model.nfreq << '\n';
+          for (const std::string& note : r.notes) std::cerr << note << '\n';
         });
   } catch (const quarvel::NumericsError& error) {
     throw std::runtime_error(std::string(error.what()) + " (file " + path + ")");

@@ -45,13 +45,14 @@ SystemShape modeSystemShape(Mode mode, const MeshModel& model) {
 
 void solveTEFieldWith(LinearSolver& solver, DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy,
                       int lvatm, long double wmu, long double weps, CCArray& E,
-                      const CancelCheck& cancel) {
+                      const CancelCheck& cancel, PentaBandSystem* system) {
   FpFaultScope faults;
   // 1. The system: couplings, stencil, diagonals, edge profiles, right-hand side.
-  PentaBandSystem system;
-  assembleTESystem(rho, dy, dz, ndz, ndy, lvatm, wmu, weps, system);
+  PentaBandSystem own;
+  PentaBandSystem& assembled = system != nullptr ? *system : own;
+  assembleTESystem(rho, dy, dz, ndz, ndy, lvatm, wmu, weps, assembled);
   // 2. Solution.
-  const CArray x = solver.solve(system, cancel);
+  const CArray x = solver.solve(assembled, cancel);
   // 3. Write-back into the interior of the field grid.
   writeInteriorField(x, ndz, ndy, E);
   faults.check();
@@ -85,7 +86,8 @@ ModeResponse periodModeResponse(Mode mode, long double periodS, PeriodWorkspace&
   switch (mode) {
     case Mode::TE:
       // 2. The field over the mesh; 3. the response at the surface.
-      solveTEFieldWith(solver, w.rho, w.dy, w.dz, w.ndz, w.ndy, w.lvatm, wmu, weps, w.E, cancel);
+      solveTEFieldWith(solver, w.rho, w.dy, w.dz, w.ndz, w.ndy, w.lvatm, wmu, weps, w.E, cancel,
+                       &w.system);
       teSurfaceResponse(w.dz, w.ndz, w.ndy, w.lvatm, wmu, w.E, response.rhoa, response.phase);
       // 4. The tipper from the same field.
       if (tipper)
@@ -144,6 +146,9 @@ PeriodResult computePeriod(const MeshModel& model, const ComputeOptions& options
       ModeResponse response = periodModeResponse(mode, result.periodS, worker.workspace,
                                                  *worker.solvers[m], options.tipper, cancel);
       (mode == Mode::TE ? result.te : result.tm) = std::move(response);
+      for (const std::string& note : worker.solvers[m]->takeNotes())
+        result.notes.push_back("Period " + std::to_string(k) +
+                               (mode == Mode::TE ? " (TE): " : " (TM): ") + note);
     }
   } catch (const FloatingPointError& fault) {
     throw FloatingPointError(fault.what() + periodPlace(k, result.periodS));

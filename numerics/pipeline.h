@@ -8,6 +8,7 @@
 // the memory the solves may take come from the caller.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "numerics/arrays.h"
@@ -21,7 +22,7 @@ namespace quarvel {
 struct ComputeOptions {
   std::vector<Mode> modes{Mode::TE};  ///< the modes, each computed for every period
   bool tipper = false;                ///< also the tipper (from the TE field)
-  SolverKind solver = SolverKind::Banded;
+  SolverKind solver = SolverKind::Sparse;
   int threads = 1;              ///< worker threads (at least 1); fewer when memory is short
   long double memoryBytes = 0;  ///< what the solves of all workers may take together; 0: no limit
   /// Asked between periods and every few rows of a solve, from any thread (so it must be
@@ -35,6 +36,9 @@ struct PeriodResult {
   long double periodS = 0;
   ModeResponse te;  ///< empty arrays unless TE was asked for
   ModeResponse tm;  ///< empty arrays unless TM was asked for
+  /// Remarks on how this period was computed, for the user: "Period 3 (TE): The sparse
+  /// solver ...". Empty when there is nothing to remark.
+  std::vector<std::string> notes;
   /// The response of `mode`.
   const ModeResponse& of(Mode mode) const { return mode == Mode::TE ? te : tm; }
 };
@@ -53,6 +57,7 @@ struct PeriodWorkspace {
   DArray dy;
   DArray dz;
   CCArray E;
+  PentaBandSystem system;  ///< the system of the last period; its memory serves the next one
 };
 
 /// Order and outer distance of the system of `mode` for this model.
@@ -60,9 +65,11 @@ SystemShape modeSystemShape(Mode mode, const MeshModel& model);
 
 /// The TE field of one period (wmu = omega mu0, weps = omega eps0) at every interior node
 /// E[r][c], solved by `solver`; E is grown to rows 0..ndz and columns 0..ndy+1 if smaller.
+/// The system is assembled into `system` when given (its memory is reused), otherwise
+/// into one of its own.
 void solveTEFieldWith(LinearSolver& solver, DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy,
                       int lvatm, long double wmu, long double weps, CCArray& E,
-                      const CancelCheck& cancel);
+                      const CancelCheck& cancel, PentaBandSystem* system = nullptr);
 
 /// The TM field of one period at every ground node H[r][c], node rows r = lvatm..ndz-1,
 /// columns c = 0..ndy (1 on the surface row), solved by `solver`; H is grown to rows 0..ndz

@@ -1,6 +1,7 @@
 #include "numerics/te_system.h"
 
 #include <cmath>
+#include <vector>
 
 #include "numerics/complex.h"
 #include "numerics/errors.h"
@@ -17,48 +18,47 @@ complex boundaryTerm(complex value, complex stencilEntry) {
   return cscale(cmul(value, stencilEntry), -1.0);
 }
 
-}  // namespace
+// The stencil row of interior node (r, c), indexed by StencilEntry.
+struct NodeStencil {
+  complex entry[StencilRight + 1];
+};
 
-void assembleTEStencil(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, long double wmu,
-                       CCArray& stencil) {
-  const int rows = ndz - 2;
-  const int M = rows * (ndy - 1);
-  setLength(stencil, static_cast<std::size_t>(M) + 1, StencilRight + 1);
-
-  // 1.-8. Couplings of every interior node and its stencil row. Reciprocals are formed
-  // first and then multiplied.
-  for (int c = 1; c <= ndy - 1; ++c) {
-    for (int r = 1; r <= rows; ++r) {
-      const long double hy = (dy[c] + dy[c + 1]) / 2.0;
-      const long double hz = (dz[r] + dz[r + 1]) / 2.0;
-      const long double up = hy * (1 / dz[r]);
-      const long double down = hy * (1 / dz[r + 1]);
-      const long double left = hz * (1 / dy[c]);
-      const long double right = hz * (1 / dy[c + 1]);
-      const long double sum = (((0 + right) + up) + left) + down;
-      auto cellConductance = [&](int i, int j) { return (1 / rho[i][j]) * (dz[i] * dy[j]); };
-      const long double sA =
-          (((cellConductance(r + 1, c + 1) + cellConductance(r + 1, c)) + cellConductance(r, c)) +
-           cellConductance(r, c + 1)) /
-          4.0;
-      CArray& row = stencil[teUnknown(r, c, ndz)];
-      row[StencilLeft] = cmake(-left, 0);
-      row[StencilUp] = cmake(-up, 0);
-      row[StencilCentre] = cmake(sum, (-wmu) * sA);
-      row[StencilDown] = cmake(-down, 0);
-      row[StencilRight] = cmake(-right, 0);
-    }
-  }
+// Steps 1.-8. of the stencil for one node: its couplings, reciprocals formed first and then
+// multiplied, and the centre from the mean conductance of the four cells around it.
+inline NodeStencil nodeStencil(DDArray& rho, DArray& dy, DArray& dz, int r, int c,
+                               long double wmu) {
+  const long double hy = (dy[c] + dy[c + 1]) / 2.0;
+  const long double hz = (dz[r] + dz[r + 1]) / 2.0;
+  const long double up = hy * (1 / dz[r]);
+  const long double down = hy * (1 / dz[r + 1]);
+  const long double left = hz * (1 / dy[c]);
+  const long double right = hz * (1 / dy[c + 1]);
+  const long double sum = (((0 + right) + up) + left) + down;
+  auto cellConductance = [&](int i, int j) { return (1 / rho[i][j]) * (dz[i] * dy[j]); };
+  const long double sA =
+      (((cellConductance(r + 1, c + 1) + cellConductance(r + 1, c)) + cellConductance(r, c)) +
+       cellConductance(r, c + 1)) /
+      4.0;
+  NodeStencil node;
+  node.entry[0] = complex{0, 0};
+  node.entry[StencilLeft] = complex{-left, 0};
+  node.entry[StencilUp] = complex{-up, 0};
+  node.entry[StencilCentre] = complex{sum, (-wmu) * sA};
+  node.entry[StencilDown] = complex{-down, 0};
+  node.entry[StencilRight] = complex{-right, 0};
+  return node;
 }
 
-void assembleTERightHandSide(CCArray& stencil, CArray& onedl, CArray& onedr, int ndz, int ndy,
-                             CArray& b) {
+// The right-hand side from the boundary profiles; entry(r, c, which) gives the stencil
+// entry `which` of node (r, c), asked for nodes next to the edges only.
+template <class StencilOf>
+void rightHandSide(const StencilOf& entry, CArray& onedl, CArray& onedr, int ndz, int ndy,
+                   CArray& b) {
   const int rows = ndz - 2;
   const int M = rows * (ndy - 1);
   b.setLength(static_cast<std::size_t>(M) + 1);
   for (int k = 1; k <= M; ++k) b[k] = cmake(0, 0);
   auto at = [&](int r, int c) -> complex& { return b[teUnknown(r, c, ndz)]; };
-  auto entry = [&](int r, int c, int which) { return stencil[teUnknown(r, c, ndz)][which]; };
 
   // 1. First interior column, from the left edge.
   for (int r = 1; r <= rows; ++r) at(r, 1) = boundaryTerm(onedl[r + 1], entry(r, 1, StencilLeft));
@@ -79,6 +79,30 @@ void assembleTERightHandSide(CCArray& stencil, CArray& onedl, CArray& onedr, int
       cadd(at(rows, ndy - 1), boundaryTerm(onedl[ndz], entry(rows, ndy - 1, StencilDown)));
 }
 
+}  // namespace
+
+void assembleTEStencil(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, long double wmu,
+                       CCArray& stencil) {
+  const int rows = ndz - 2;
+  const int M = rows * (ndy - 1);
+  setLength(stencil, static_cast<std::size_t>(M) + 1, StencilRight + 1);
+
+  // 1.-8. Couplings of every interior node and its stencil row.
+  for (int c = 1; c <= ndy - 1; ++c) {
+    for (int r = 1; r <= rows; ++r) {
+      const NodeStencil node = nodeStencil(rho, dy, dz, r, c, wmu);
+      CArray& row = stencil[teUnknown(r, c, ndz)];
+      for (int which = StencilLeft; which <= StencilRight; ++which) row[which] = node.entry[which];
+    }
+  }
+}
+
+void assembleTERightHandSide(CCArray& stencil, CArray& onedl, CArray& onedr, int ndz, int ndy,
+                             CArray& b) {
+  rightHandSide([&](int r, int c, int which) { return stencil[teUnknown(r, c, ndz)][which]; },
+                onedl, onedr, ndz, ndy, b);
+}
+
 void writeInteriorField(const CArray& x, int ndz, int ndy, CCArray& E) {
   const int rows = ndz - 2;
   if (E.length() < static_cast<std::size_t>(ndz) + 1)
@@ -95,34 +119,48 @@ void assembleTESystem(DDArray& rho, DArray& dy, DArray& dz, int ndz, int ndy, in
   FpFaultScope faults;
   const int rows = ndz - 2;
 
-  // 1. Couplings and the stencil table.
-  CCArray stencil;
-  assembleTEStencil(rho, dy, dz, ndz, ndy, wmu, stencil);
-  faults.check();
-
-  // 2. The five diagonals: no vertical coupling across the top of a column, no horizontal
-  //    one past the first or last interior column.
+  // 1. Couplings of every node, straight into the five diagonals: no vertical coupling
+  //    across the top of a column, no horizontal one past the first or last interior
+  //    column. The stencil rows of the nodes next to the edges are kept for the right-hand
+  //    side (the values assembleTEStencil gives, without a table of every node).
   const SystemShape shape = teSystemShape(ndz, ndy);
   resetPentaBandSystem(system, shape.order, shape.far);
+  std::vector<NodeStencil> firstColumn(static_cast<std::size_t>(rows) + 1);
+  std::vector<NodeStencil> lastColumn(static_cast<std::size_t>(rows) + 1);
+  std::vector<NodeStencil> topRow(static_cast<std::size_t>(ndy));
+  std::vector<NodeStencil> bottomRow(static_cast<std::size_t>(ndy));
   for (int c = 1; c <= ndy - 1; ++c) {
     for (int r = 1; r <= rows; ++r) {
       const int k = teUnknown(r, c, ndz);
-      const CArray& entry = stencil[k];
-      system.centre[k] = entry[StencilCentre];
-      if (r > 1) system.below[k] = entry[StencilUp];
-      if (r < rows) system.above[k] = entry[StencilDown];
-      if (c > 1) system.left[k] = entry[StencilLeft];
-      if (c < ndy - 1) system.right[k] = entry[StencilRight];
+      const NodeStencil node = nodeStencil(rho, dy, dz, r, c, wmu);
+      system.centre[k] = node.entry[StencilCentre];
+      if (r > 1) system.below[k] = node.entry[StencilUp];
+      if (r < rows) system.above[k] = node.entry[StencilDown];
+      if (c > 1) system.left[k] = node.entry[StencilLeft];
+      if (c < ndy - 1) system.right[k] = node.entry[StencilRight];
+      if (c == 1) firstColumn[static_cast<std::size_t>(r)] = node;
+      if (c == ndy - 1) lastColumn[static_cast<std::size_t>(r)] = node;
+      if (r == 1) topRow[static_cast<std::size_t>(c)] = node;
+      if (r == rows) bottomRow[static_cast<std::size_t>(c)] = node;
     }
   }
+  faults.check();
 
-  // 3. Boundary profiles of the left and right edges.
+  // 2. Boundary profiles of the left and right edges.
   CArray onedl;
   CArray onedr;
   mt1de(rho, dz, ndz, ndy + 1, weps, wmu, lvatm, onedl, onedr);
 
-  // 4. Right-hand side.
-  assembleTERightHandSide(stencil, onedl, onedr, ndz, ndy, system.b);
+  // 3. Right-hand side.
+  const auto edgeNode = [&](int r, int c, int which) {
+    const auto at = [](const std::vector<NodeStencil>& line, int i) {
+      return line[static_cast<std::size_t>(i)];
+    };
+    if (c == 1) return at(firstColumn, r).entry[which];
+    if (c == ndy - 1) return at(lastColumn, r).entry[which];
+    return at(r == 1 ? topRow : bottomRow, c).entry[which];
+  };
+  rightHandSide(edgeNode, onedl, onedr, ndz, ndy, system.b);
   faults.check();
 }
 

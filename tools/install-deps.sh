@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev   # Qt Widgets and Charts (Charts needs OpenGL)
   fonts-liberation2                              # Liberation Serif stands in for Times New Roman
   xvfb xauth                                     # headless window for screenshots
+  libsuitesparse-dev                             # UMFPACK and AMD: the sparse solver
+  libopenblas0-pthread                           # optimised BLAS under UMFPACK (run single-threaded)
+  libopenmpi-dev openmpi-bin                     # MPI: the batch program and its link test
   libgtest-dev libbenchmark-dev                  # tests and benchmarks
   libmpfr-dev pkg-config                         # exact decimal digits of number formats
   clang-14 libclang-rt-14-dev                    # fuzzing of the file readers (libFuzzer)

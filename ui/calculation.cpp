@@ -90,7 +90,7 @@ void Calculation::start(bool automatic) {
   curves_.beginCalculation(model.sites);
 
   // 4. The periods, in the background.
-  run_ = Run{model.nfreq, model.ndy, 0, automatic, false, mesh_.loadedFile(), {}};
+  run_ = Run{model.nfreq, model.ndy, 0, automatic, false, mesh_.loadedFile(), {}, {}};
   run_->clock.start();
   status_->showMessage(QStringLiteral("Calculating %1 of the %2 x %3 mesh on %4 ...")
                            .arg(periodsText(model.nfreq))
@@ -144,8 +144,9 @@ void Calculation::showPeriod(const PeriodResult& period) {
         QStringLiteral("Stopped: the counts changed while the calculation ran; press Calculate"));
     return;
   }
-  // 1. One row of each result table.
+  // 1. One row of each result table, and the period's remarks.
   for (ResultTab* tab : results_) tab->showPeriod(period);
+  for (const std::string& note : period.notes) run_->notes.append(QString::fromStdString(note));
   // 2. Progress, painted at once so that every period shows.
   run_->periodsDone = period.k;
   if (controls_.progress->maximum() == 0) controls_.progress->setRange(0, 100);
@@ -164,11 +165,20 @@ void Calculation::runEnded(RunEnd end, const QString& message) {
   run_.reset();
   if (!run.dropped) {
     switch (end) {
-      case RunEnd::Completed:
-        status_->showMessage(QStringLiteral("Calculated %1 in %2 s")
-                                 .arg(periodsText(run.nfreq))
-                                 .arg(run.clock.elapsed() / 1000.0, 0, 'f', 2));
+      case RunEnd::Completed: {
+        QString text = QStringLiteral("Calculated %1 in %2 s")
+                           .arg(periodsText(run.nfreq))
+                           .arg(run.clock.elapsed() / 1000.0, 0, 'f', 2);
+        // How periods were computed, when there is something to say (a solve the sparse
+        // solver handed to the band solver): the first remark, and how many there are.
+        if (!run.notes.isEmpty()) {
+          text += QStringLiteral(". ") + run.notes.front();
+          if (run.notes.size() > 1)
+            text += QStringLiteral(" (%1 remarks in all)").arg(run.notes.size());
+        }
+        status_->showMessage(text);
         break;
+      }
       case RunEnd::Stopped:
         status_->showMessage(
             QStringLiteral("Stopped after %1 of %2 periods; the rows of the periods done stay")

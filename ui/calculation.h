@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,7 @@ class Calculation : public QObject {
     bool automatic = false;
     bool dropped = false;  // results of an outdated model: not shown
     QString modelFile;     // the mesh file the model was read from
+    QStringList notes;     // remarks of the periods on how they were computed
     QElapsedTimer clock;
   };
 

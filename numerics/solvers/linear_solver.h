@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "numerics/arrays.h"
 #include "numerics/solvers/linear_system.h"
@@ -25,12 +26,16 @@ class LinearSolver {
   virtual long double bytesFor(const SystemShape& shape) const = 0;
   /// Solves `system`; `cancel` is asked every few rows of a long solve.
   virtual CArray solve(const PentaBandSystem& system, const CancelCheck& cancel) = 0;
+  /// Remarks the user should see about the solves since the last call (a fallback to
+  /// another method, for instance), each a sentence; the list is emptied. None by default.
+  virtual std::vector<std::string> takeNotes() { return {}; }
 };
 
 /// The solvers there are.
 enum class SolverKind {
   Dense,   ///< dense LU of the real-embedded system (the reference)
   Banded,  ///< band LU of the complex system in 80-bit
+  Sparse,  ///< sparse LU in double precision, refined to 80-bit accuracy (the fastest)
 };
 
 /// A new solver of the given kind.

@@ -1,6 +1,7 @@
 #include "numerics/solvers/linear_system.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quarvel {
 
@@ -11,7 +12,8 @@ void resetPentaBandSystem(PentaBandSystem& system, int M, int far) {
   for (CArray* a :
        {&system.centre, &system.below, &system.above, &system.left, &system.right, &system.b}) {
     a->setLength(size);
-    std::fill(a->data(), a->data() + size, complex{0, 0});
+    // All bits zero is +0 in both parts, and far quicker to write than 80-bit stores.
+    std::memset(static_cast<void*>(a->data()), 0, size * sizeof(complex));
   }
 }
 

@@ -17,10 +17,11 @@ for i in $(seq 1 12); do
   "$write_mesh" 40 56 "$dir/models/m$i.msh" "$((i * 4))"
   echo "m$i.msh" >>"$dir/models/list.txt"
 done
-"$calc" --batch "$dir/models/list.txt" --out "$dir/reference" --quiet
+"$calc" --batch "$dir/models/list.txt" --out "$dir/reference" --quiet --solver banded
 
 # 2. The MPI batch, killed once two models are written.
-mpirun=("$mpiexec" --allow-run-as-root --oversubscribe -np 2 "$calc_mpi")
+# The band solver keeps each model long enough for the kill to come before the end.
+mpirun=("$mpiexec" --allow-run-as-root --oversubscribe -np 2 "$calc_mpi" --solver banded)
 "${mpirun[@]}" --batch "$dir/models/list.txt" --out "$dir/out" >"$dir/first.log" 2>&1 &
 launcher=$!
 for _ in $(seq 1 600); do

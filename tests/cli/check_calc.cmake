@@ -66,15 +66,21 @@ if(MODE STREQUAL "example")
   if(NOT first MATCHES "^0\\.0(1|099)[0-9]*,2,[0-9.]+,[0-9.]+$")
     fail("unexpected first CSV row: ${first}")
   endif()
-  # The dense reference solver prints the very same tables as the default banded one.
-  set(banded "${OUT}")
-  run_calc(--solver dense)
-  if(NOT RC EQUAL 0)
-    fail("quarvel-calc --solver dense failed (${RC}):\n${ERR}")
+  if(ERR MATCHES "Period [0-9]+ \\(TE\\):")
+    fail("the example needs no notes:\n${ERR}")
   endif()
-  if(NOT OUT STREQUAL banded)
-    fail("the dense solver prints other tables than the banded one:\n${OUT}\n${banded}")
-  endif()
+  # The band solver and the dense reference print the very same tables as the default
+  # sparse one.
+  set(sparse "${OUT}")
+  foreach(solver banded dense)
+    run_calc(--solver ${solver})
+    if(NOT RC EQUAL 0)
+      fail("quarvel-calc --solver ${solver} failed (${RC}):\n${ERR}")
+    endif()
+    if(NOT OUT STREQUAL sparse)
+      fail("the ${solver} solver prints other tables than the sparse one:\n${OUT}\n${sparse}")
+    endif()
+  endforeach()
 elseif(MODE STREQUAL "diagnostics")
   run_calc(--diagnostics)
   if(NOT RC EQUAL 0)
@@ -94,7 +100,7 @@ elseif(MODE STREQUAL "diagnostics")
 elseif(MODE STREQUAL "errors")
   expect_refusal("File not found" ${WORK}/no_such_model.msh)
   expect_refusal("unknown option --fast" --fast)
-  expect_refusal("unknown solver" --solver sparse)
+  expect_refusal("unknown solver \"fast\": expected sparse, banded or dense" --solver fast)
   # Mesh files spoiled in one place each.
   file(READ ${EXAMPLES}/example.msh example)
   file(WRITE ${WORK}/deep_air.msh "1 6 5 3\n1\n100 50 20 20 40 80\n300 300 300 300 300\n"
@@ -133,14 +139,17 @@ elseif(MODE STREQUAL "exact")
   if(NOT csvOne STREQUAL csvAll)
     fail("--threads 1 writes another CSV than the default")
   endif()
-  # A survey-sized mesh does not fit into 10 MB: refused, naming what it needs.
+  # A survey-sized mesh does not fit into 10 MB: refused, naming what it needs (the sparse
+  # solver's need comes from its ordering's prediction, the band solver's from its band).
   string(REPEAT "50 " 100 heights)
   string(REPEAT "100 " 200 widths)
   string(REPEAT "100 " 201 row)
   string(REPEAT "${row}\n" 94 rows)
   file(WRITE ${WORK}/survey.msh "1 100 200 6\n1\n${heights}\n${widths}\n${rows}0\n0\n")
-  expect_refusal("A mesh of 100 x 200 cells needs about 68.5 MB of memory for one period, more than the 10 MB"
+  expect_refusal("A mesh of 100 x 200 cells needs about [1-9][0-9.]* MB of memory for one period, more than the 10 MB"
                  --memory 10MB ${WORK}/survey.msh)
+  expect_refusal("A mesh of 100 x 200 cells needs about 68.5 MB of memory for one period, more than the 10 MB"
+                 --solver banded --memory 10MB ${WORK}/survey.msh)
   expect_refusal("--memory needs a size" --memory lots ${WORK}/survey.msh)
   expect_refusal("--threads needs a whole number" --threads 0 ${WORK}/survey.msh)
 elseif(MODE STREQUAL "edi")
@@ -273,7 +282,7 @@ elseif(MODE STREQUAL "hostile")
     fail("a file planted beside the output was written over")
   endif()
 
-  # Under a memory limit, a mesh whose solve does not fit says so (the sanitizers need the
+  # Under a memory limit, a mesh whose band solve does not fit says so (the sanitizers need the
   # address space for themselves).
   if(NOT SANITIZE)
     string(REPEAT "50 " 400 heights)
@@ -282,7 +291,7 @@ elseif(MODE STREQUAL "hostile")
     string(REPEAT "${row}\n" 399 rows)
     file(WRITE ${h}/large.msh "1 400 400 1\n1\n${heights}\n${widths}\n${rows}0\n0\n")
     execute_process(COMMAND sh -c "ulimit -v 1000000 && exec \"$0\" \"$@\"" ${CALC}
-                            --threads 1 --memory 1TB ${h}/large.msh
+                            --solver banded --threads 1 --memory 1TB ${h}/large.msh
                     RESULT_VARIABLE RC OUTPUT_VARIABLE OUT ERROR_VARIABLE ERR)
     if(RC EQUAL 0 OR NOT ERR MATCHES "Not enough memory for a mesh of 400 x 400 cells \\(about [0-9.]+ GB needed\\)")
       fail("under a memory limit: ${RC}\n${ERR}")

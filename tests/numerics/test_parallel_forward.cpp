@@ -1,5 +1,6 @@
-// Whole-model computation on the banded solver and on several threads: agreement with the
-// dense reference, the order and thread of the hand-over, and the errors that end it.
+// Whole-model computation on the banded and the sparse solver and on several threads:
+// agreement with the dense reference and with each other, the order and thread of the
+// hand-over, the notes of a period, and the errors that end it.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ struct Results {
   std::vector<int> order;
   std::vector<DArray> rhoa;
   std::vector<DArray> phase;
+  std::vector<std::vector<std::string>> notes;
   bool allOnCallingThread = true;
 };
 
@@ -51,15 +53,16 @@ Results compute(const MeshModel& m, SolverKind solver, int threads) {
     got.order.push_back(r.k);
     got.rhoa.push_back(r.te.rhoa);
     got.phase.push_back(r.te.phase);
+    got.notes.push_back(r.notes);
     got.allOnCallingThread = got.allOnCallingThread && std::this_thread::get_id() == caller;
   });
   return got;
 }
 
-// All 13 periods on the banded path against the dense results kept at 21 digits: the
-// relative difference of every value stays below 1e-12 (it is below 1e-14: the two solvers
-// round differently, and the air rows make the system ill-conditioned), and every table
-// cell reads the same.
+// All 13 periods on the banded and the sparse path against the dense results kept at 21
+// digits: the relative difference of every value stays below 1e-12 (it is below 1e-14: the
+// solvers round differently, and the air rows make the system ill-conditioned), and every
+// table cell reads the same. The sparse results agree with the banded ones to 1e-13.
 TEST(BandedForward, AgreesWithTheDensePathOnTheExampleAndSelfTestMeshes) {
   struct Row {
     const char* golden;
@@ -86,8 +89,11 @@ TEST(BandedForward, AgreesWithTheDensePathOnTheExampleAndSelfTestMeshes) {
     const std::vector<std::string> golden = test::readLines(test::goldenPath(row.golden));
     ASSERT_EQ(golden.size(), 1u + 13 * 19);
     const Results banded = compute(row.mesh, SolverKind::Banded, 2);
+    const Results sparse = compute(row.mesh, SolverKind::Sparse, 2);
     ASSERT_EQ(banded.order.size(), 13u);
+    ASSERT_EQ(sparse.order.size(), 13u);
     for (int k = 1; k <= 13; ++k) {
+      EXPECT_TRUE(sparse.notes[k - 1].empty());
       for (int c = 1; c <= 19; ++c) {
         std::istringstream line(golden[static_cast<std::size_t>(1 + (k - 1) * 19 + c - 1)]);
         long double t, rhoa, phase;
@@ -95,13 +101,19 @@ TEST(BandedForward, AgreesWithTheDensePathOnTheExampleAndSelfTestMeshes) {
         line >> t >> node >> rhoa >> phase;
         SCOPED_TRACE("period " + std::to_string(k) + ", node " + std::to_string(node));
         ASSERT_EQ(t, all[k]);
-        const long double gotRhoa = banded.rhoa[k - 1][c];
-        const long double gotPhase = banded.phase[k - 1][c];
-        EXPECT_LE(std::fabs(gotRhoa - rhoa), 1e-12L * rhoa) << test::fullDigits(gotRhoa);
-        EXPECT_LE(std::fabs(gotPhase - phase), 1e-12L * std::fabs(phase))
-            << test::fullDigits(gotPhase);
-        EXPECT_EQ(cell(gotRhoa), cell(rhoa));
-        EXPECT_EQ(cell(gotPhase), cell(phase));
+        for (const Results* got : {&banded, &sparse}) {
+          const long double gotRhoa = got->rhoa[k - 1][c];
+          const long double gotPhase = got->phase[k - 1][c];
+          EXPECT_LE(std::fabs(gotRhoa - rhoa), 1e-12L * rhoa) << test::fullDigits(gotRhoa);
+          EXPECT_LE(std::fabs(gotPhase - phase), 1e-12L * std::fabs(phase))
+              << test::fullDigits(gotPhase);
+          EXPECT_EQ(cell(gotRhoa), cell(rhoa));
+          EXPECT_EQ(cell(gotPhase), cell(phase));
+        }
+        const long double bandRhoa = banded.rhoa[k - 1][c];
+        const long double bandPhase = banded.phase[k - 1][c];
+        EXPECT_LE(std::fabs(sparse.rhoa[k - 1][c] - bandRhoa), 1e-13L * bandRhoa);
+        EXPECT_LE(std::fabs(sparse.phase[k - 1][c] - bandPhase), 1e-13L * std::fabs(bandPhase));
       }
     }
   }
@@ -113,18 +125,50 @@ TEST(ComputeResponses, ThreadsHandOverEveryPeriodInOrderOnTheCallingThread) {
   const MeshModel m =
       test::uniformMesh({300, 100, 20, 30, 60, 120, 240, 400}, {200, 300, 200, 150, 400, 200}, 2,
                         50, {0.01L, 0.1L, 1, 3, 10, 30, 100});
-  for (SolverKind solver : {SolverKind::Dense, SolverKind::Banded}) {
+  for (SolverKind solver : {SolverKind::Dense, SolverKind::Banded, SolverKind::Sparse}) {
     const Results serial = compute(m, solver, 1);
     for (int threads : {0, 2, 3, 16}) {
       SCOPED_TRACE(std::to_string(threads) + " threads");
       const Results got = compute(m, solver, threads);
       EXPECT_EQ(got.order, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
       EXPECT_TRUE(got.allOnCallingThread);
-      for (std::size_t k = 0; k < 7; ++k)
+      for (std::size_t k = 0; k < 7; ++k) {
+        EXPECT_TRUE(got.notes[k].empty());
         for (int c = 1; c <= 5; ++c) {
           EXPECT_EQ(got.rhoa[k][c], serial.rhoa[k][c]);
           EXPECT_EQ(got.phase[k][c], serial.phase[k][c]);
         }
+      }
+    }
+  }
+}
+
+// Resistivities of 1e-300 and 1e300 ohm-m in alternate rows below two ordinary ones span
+// more than double precision can hold in one matrix: the sparse solver hands every period
+// to the band solver, each period says so in its notes, and the results are the band
+// solver's own.
+TEST(ComputeResponses, NotesEveryPeriodTheSparseSolverHandsOver) {
+  MeshModel m = test::uniformMesh(std::vector<long double>(12, 100),
+                                  std::vector<long double>(10, 100), 3, 100, {0.01L, 1, 100});
+  for (int r = 6; r <= 12; ++r)
+    for (int c = 1; c <= 11; ++c) m.rhoOhmM[r][c] = r % 2 == 0 ? 1e-300L : 1e300L;
+  const Results banded = compute(m, SolverKind::Banded, 2);
+  const Results sparse = compute(m, SolverKind::Sparse, 2);
+  ASSERT_EQ(sparse.order, (std::vector<int>{1, 2, 3}));
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE("period " + std::to_string(k + 1));
+    EXPECT_TRUE(banded.notes[k].empty());
+    ASSERT_EQ(sparse.notes[k].size(), 1u);
+    EXPECT_EQ(
+        sparse.notes[k][0].rfind(
+            "Period " + std::to_string(k + 1) + " (TE): The sparse solver stopped converging", 0),
+        0u)
+        << sparse.notes[k][0];
+    EXPECT_NE(sparse.notes[k][0].find("; the band solver solved the system instead."),
+              std::string::npos);
+    for (int c = 1; c <= 9; ++c) {
+      EXPECT_EQ(sparse.rhoa[k][c], banded.rhoa[k][c]);
+      EXPECT_EQ(sparse.phase[k][c], banded.phase[k][c]);
     }
   }
 }

@@ -146,6 +146,11 @@ TEST(ComputeResponses, ThreadsAndMeshesFitTheMemory) {
        "needs about 68.5 MB of memory for one period, more than the 10 MB this calculation may "
        "use"},
       {"survey mesh on the dense solver", 100, 200, SolverKind::Dense, 1, 18, 0, ""},
+      // The sparse factors of a large mesh take a fraction of its band.
+      {"large mesh on the sparse solver, memory for four", 200, 400, SolverKind::Sparse, 4, 1.1L, 4,
+       ""},
+      {"survey mesh on the sparse solver in 10 MB", 100, 200, SolverKind::Sparse, 2, 10.0L / 1024,
+       0, "MB of memory for one period, more than the 10 MB this calculation may use"},
       {"example on the dense solver", 20, 20, SolverKind::Dense, 2, 0.75L, 2, ""},
   };
   for (const Row& row : rows) {

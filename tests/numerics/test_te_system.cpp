@@ -132,6 +132,44 @@ TEST(TESystem, RightHandSideTakesEdgeValuesAndCornerTerms) {
   EXPECT_TRUE(isZero(b[teUnknown(3, 3, 6)]));
 }
 
+// The system assembled in one pass holds, bit for bit, the stencil table's couplings on its
+// diagonals and the right-hand side assembleTERightHandSide forms from the table, also with
+// columns and rows of different sizes and into a system that held another mesh before.
+TEST(TESystem, SystemHoldsTheStencilTableAndItsRightHandSideExactly) {
+  MeshModel m = test::exampleMesh();
+  m.dyM[1] = 900;
+  m.dyM[20] = 450;
+  const long double wmu = periodWmu(2.15L), weps = periodWeps(2.15L);
+  CCArray stencil;
+  assembleTEStencil(m.rhoOhmM, m.dyM, m.dzM, m.ndz, m.ndy, wmu, stencil);
+  CArray onedl, onedr, b;
+  MeshModel copy = m;
+  mt1de(copy.rhoOhmM, copy.dzM, m.ndz, m.ndy + 1, weps, wmu, m.lvatm, onedl, onedr);
+  assembleTERightHandSide(stencil, onedl, onedr, m.ndz, m.ndy, b);
+
+  PentaBandSystem system;
+  MeshModel other = test::stretchedMesh(30, 40);
+  assembleTESystem(other.rhoOhmM, other.dyM, other.dzM, other.ndz, other.ndy, other.lvatm, wmu,
+                   weps, system);
+  assembleTESystem(m.rhoOhmM, m.dyM, m.dzM, m.ndz, m.ndy, m.lvatm, wmu, weps, system);
+  const int rows = m.ndz - 2;
+  ASSERT_EQ(system.M, rows * (m.ndy - 1));
+  auto same = [](complex x, complex y) { return x.re == y.re && x.im == y.im; };
+  for (int c = 1; c <= m.ndy - 1; ++c) {
+    for (int r = 1; r <= rows; ++r) {
+      const int k = teUnknown(r, c, m.ndz);
+      const CArray& st = stencil[k];
+      const complex none{0, 0};
+      EXPECT_TRUE(same(system.centre[k], st[StencilCentre])) << r << "," << c;
+      EXPECT_TRUE(same(system.below[k], r > 1 ? st[StencilUp] : none)) << r << "," << c;
+      EXPECT_TRUE(same(system.above[k], r < rows ? st[StencilDown] : none)) << r << "," << c;
+      EXPECT_TRUE(same(system.left[k], c > 1 ? st[StencilLeft] : none)) << r << "," << c;
+      EXPECT_TRUE(same(system.right[k], c < m.ndy - 1 ? st[StencilRight] : none)) << r << "," << c;
+      EXPECT_TRUE(same(system.b[k], b[k])) << r << "," << c;
+    }
+  }
+}
+
 TEST(TESystem, FieldSatisfiesTheStencilAndLeavesTheEdgesOfTheGridAlone) {
   MeshModel m =
       test::uniformMesh({400, 200, 50, 25, 50, 100, 200, 400}, {300, 200, 200, 300, 500}, 3, 100);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QFile>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QScatterSeries>
@@ -345,6 +346,49 @@ class TestCalculate : public QObject {
     QVERIFY(typeIntoCell(form->StringGrid3, 11, 7, QStringLiteral("200")));
     QTest::qWait(20);
     QVERIFY(!form->calculating());
+  }
+
+  // Resistivities of 1e-300 and 1e300 ohm-m in alternate rows (typed: a mesh file may not
+  // hold them) make the sparse solver hand every period to the band solver: the status line
+  // says so after Calculate, and the next calculation, which needs no remarks, does not.
+  void showsTheRemarksOfThePeriodsInTheStatusLine() {
+    ErrorBoxRecorder boxes;
+    auto form = openWindow();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("contrasts.msh"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray text = "3 12 10 3\n0.01 1 100\n";
+    text += QByteArray("100 ").repeated(12) + "\n" + QByteArray("100 ").repeated(10) + "\n";
+    for (int r = 4; r <= 12; ++r) text += QByteArray("100 ").repeated(11) + "\n";
+    text += "0\n0\n";
+    file.write(text);
+    file.close();
+    form->FileNameEdit3->acceptFile(path);
+    for (int r = 6; r <= 12; ++r)
+      for (int c = 1; c <= 11; ++c)
+        QVERIFY(typeIntoCell(form->StringGrid3, c, r,
+                             r % 2 == 0 ? QStringLiteral("1e-300") : QStringLiteral("1e300")));
+    form->Button1->click();
+    QVERIFY(waitForCalculation(*form));
+    QCOMPARE(boxes.texts(), QStringList());
+    const QString status = form->statusBar()->currentMessage();
+    QVERIFY2(status.startsWith(QStringLiteral("Calculated 3 periods")) &&
+                 status.contains(QStringLiteral(". Period 1 (TE): The sparse solver")) &&
+                 status.contains(QStringLiteral("the band solver solved the system instead")) &&
+                 status.endsWith(QStringLiteral("(3 remarks in all)")),
+             qPrintable(status));
+
+    DialogRecorder dialogs;
+    dialogs.unsavedAnswer = UnsavedChoice::Discard;
+    loadExampleMesh(*form);
+    keepThreePeriods(*form);
+    form->Button1->click();
+    QVERIFY(waitForCalculation(*form));
+    QCOMPARE(boxes.texts(), QStringList());
+    QVERIFY2(!form->statusBar()->currentMessage().contains(QStringLiteral("remark")) &&
+                 !form->statusBar()->currentMessage().contains(QStringLiteral("sparse")),
+             qPrintable(form->statusBar()->currentMessage()));
   }
 
   void stopsAtAnEmptyCellAfterMoreRows() {

@@ -1,0 +1,48 @@
+// Writes the benchmark meshes as mesh files, for timing quarvel-calc as a user runs it:
+//
+//   quarvel_bench_meshes DIR
+//
+// DIR/stretched_100x200.msh and DIR/stretched_200x400.msh are the example model refined to
+// 100 x 200 and 200 x 400 cells with its 13 periods; DIR/stretched_103x248_1period.msh is
+// the same model on 103 x 248 cells (24,947 unknowns) with the single period of 1 s.
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "mesh_fixtures.h"
+#include "model/mesh_file.h"
+#include "model/model_store.h"
+
+namespace {
+
+void write(const quarvel::MeshModel& model, const std::filesystem::path& path) {
+  quarvel::ModelStore store;
+  quarvel::showModelInStore(model, store);
+  quarvel::saveMeshFile(store, path.string());
+  std::cout << path.string() << ": " << model.ndz << " x " << model.ndy << " cells, " << model.nfreq
+            << " periods\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "Usage: quarvel_bench_meshes DIR\n";
+    return 2;
+  }
+  try {
+    const std::filesystem::path dir = argv[1];
+    std::filesystem::create_directories(dir);
+    write(quarvel::test::stretchedMesh(100, 200), dir / "stretched_100x200.msh");
+    write(quarvel::test::stretchedMesh(200, 400), dir / "stretched_200x400.msh");
+    quarvel::MeshModel one = quarvel::test::stretchedMesh(103, 248);
+    quarvel::test::setPeriods(one, {1});
+    write(one, dir / "stretched_103x248_1period.msh");
+  } catch (const std::exception& error) {
+    std::cerr << "quarvel_bench_meshes: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
