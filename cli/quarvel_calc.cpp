@@ -45,8 +45,9 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: quarvel-calc [--mode te|tm|both] [--tipper] [--csv FILE] [--solver sparse|banded|dense]\n"
-    "                    [--threads N] [--memory SIZE] [--observed SITE=FILE.edi ...]\n"
+    "Usage: quarvel-calc [--mode te|tm|both] [--tipper] [--csv FILE]\n"
+    "                    [--solver sparse|banded|dense] [--threads N] [--memory SIZE]\n"
+    "                    [--observed SITE=FILE.edi ...]\n"
     "                    [--error-floor PERCENT] [--edi-out DIR] [MODEL.msh]\n"
     "       quarvel-calc --diagnostics\n"
     "       quarvel-calc --batch LIST --out DIR [--mode te|tm|both] [--quiet] [--solver KIND]\n"

@@ -1,8 +1,8 @@
 // Calculate: result tables, progress bar, computed curves, and the errors that stop it.
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QScatterSeries>
