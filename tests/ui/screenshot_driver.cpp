@@ -5,7 +5,9 @@
 // usage: quarvel_screenshots <output directory> <examples directory>
 
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -26,6 +29,7 @@
 #include "model/mesh_file.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/edi_dialog.h"
 #include "ui/error_box.h"
 #include "ui/file_name_edit.h"
 #include "ui/main_window.h"
@@ -75,6 +79,29 @@ void grabNextModal(QWidget& window, const QDir& out, const QString& name, bool& 
     std::printf("saved %s\n", qPrintable(path));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(box, &escape);
+  });
+}
+
+// The window with the next modal box pasted over it (as grabNextModal), then the box
+// accepted by Return (its default button).
+void grabNextModalAndAccept(QWidget& window, const QDir& out, const QString& name, bool& ok) {
+  QTimer::singleShot(300, [&window, out, name, &ok] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr) {
+      std::printf("FAILED no modal box for %s\n", qPrintable(name));
+      ok = false;
+      return;
+    }
+    QPixmap shot = window.grab();
+    QPainter painter(&shot);
+    const QPoint at = window.mapFromGlobal(box->mapToGlobal(QPoint(0, 0)));
+    painter.drawPixmap(at, box->grab());
+    painter.end();
+    const QString path = out.filePath(name + QStringLiteral(".png"));
+    ok = shot.save(path) && ok;
+    std::printf("saved %s\n", qPrintable(path));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
   });
 }
 
@@ -211,5 +238,61 @@ int main(int argc, char** argv) {
                         fileStem(form.PageControl1->tabText(form.PageControl1->indexOf(tab)))) &&
          ok;
   }
+
+  // Field data: the example model in both modes with the tipper, the EDI files of its five
+  // sites placed by name in the placement dialog, their misfit.
+  form.resize(1252, 654 + form.statusBar()->sizeHint().height());
+  form.PageControl1->setCurrentWidget(form.TabSheet1);
+  form.FileNameEdit3->acceptFile(examples.filePath(QStringLiteral("example.msh")));
+  form.ModeBox->setCurrentIndex(2);
+  form.TipperCheckBox->setChecked(true);
+  ok = saveWidget(form, out, QStringLiteral("21-modes-te-and-tm-with-tipper")) && ok;
+  form.Button1->click();
+  waitWhile([&form] { return form.calculating(); }, 60000);
+  form.PageControl1->setCurrentWidget(form.TabSheet4);
+  const QDir ediFolder(examples.filePath(QStringLiteral("edi")));
+  quarvel::setEdiDialogHooks({[&ediFolder](const QString&) {
+                                QStringList files;
+                                for (const QString& name : ediFolder.entryList(
+                                         {QStringLiteral("*.edi")}, QDir::Files, QDir::Name))
+                                  files << ediFolder.filePath(name);
+                                return files;
+                              },
+                              nullptr});
+  grabNextModalAndAccept(form, out, QStringLiteral("22-edi-placement-dialog"), ok);
+  form.EdiButton->click();
+  ok = saveWidget(form, out, QStringLiteral("23-curves-te-and-tm-with-edi-data")) && ok;
+  form.ScrollBox2->ensureVisible(0, 10000);
+  ok = saveWidget(form, out, QStringLiteral("24-curves-te-and-tm-scrolled")) && ok;
+  form.ScrollBox2->ensureVisible(0, 0);
+  {
+    // The charts of one site at twice the size, to judge points, error bars and legend.
+    QWidget* area = form.ScrollBox2->widget();
+    const QRect site = form.soundingChart(3)->geometry().united(
+        form.findChild<QWidget*>(QStringLiteral("PhaseChart3"))->geometry());
+    const QPixmap grabbed = area->grab(site);
+    const QString path = out.filePath(QStringLiteral("24-site-mt07-enlarged.png"));
+    const bool saved =
+        grabbed.scaled(grabbed.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    ok = saved && ok;
+  }
+  for (QWidget* tab : {form.RhoTMSheet, form.PhaseTMSheet, form.TipperSheet}) {
+    form.PageControl1->setCurrentWidget(tab);
+    ok = saveWidget(form, out,
+                    QStringLiteral("25-") +
+                        fileStem(form.PageControl1->tabText(form.PageControl1->indexOf(tab)))) &&
+         ok;
+  }
+  // TM alone, then the smallest window with the curves' two bars.
+  form.ModeBox->setCurrentIndex(1);
+  form.Button1->click();
+  waitWhile([&form] { return form.calculating(); }, 60000);
+  form.PageControl1->setCurrentWidget(form.TabSheet4);
+  form.ScrollBox2->ensureVisible(0, 0);
+  ok = saveWidget(form, out, QStringLiteral("26-curves-tm-only")) && ok;
+  form.resize(form.minimumSize());
+  ok = saveWidget(form, out, QStringLiteral("27-smallest-window-curves-te-and-tm")) && ok;
   return ok && errors == 0 ? 0 : 1;
 }
