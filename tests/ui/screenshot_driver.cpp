@@ -1,6 +1,7 @@
 // Builds the workbench window, drives it through a typical session and saves a PNG of
 // every tab and of the states worth seeing (a calculation running and stopped, the
-// questions, the smallest window). Used by tools/screenshots.sh under a virtual X display.
+// questions, the smallest window, both modes with EDI data and the misfit). Used by
+// tools/screenshots.sh under a virtual X display.
 //
 // usage: quarvel_screenshots <output directory> <examples directory>
 
@@ -266,15 +267,16 @@ int main(int argc, char** argv) {
   ok = saveWidget(form, out, QStringLiteral("24-curves-te-and-tm-scrolled")) && ok;
   form.ScrollBox2->ensureVisible(0, 0);
   {
-    // The charts of one site at twice the size, to judge points, error bars and legend.
+    // The charts of one site drawn at twice the size, to judge points, error bars and legend.
     QWidget* area = form.ScrollBox2->widget();
     const QRect site = form.soundingChart(3)->geometry().united(
         form.findChild<QWidget*>(QStringLiteral("PhaseChart3"))->geometry());
-    const QPixmap grabbed = area->grab(site);
+    QPixmap sharp(site.size() * 2);
+    sharp.setDevicePixelRatio(2.0);
+    sharp.fill(Qt::white);
+    area->render(&sharp, QPoint(), QRegion(site));
     const QString path = out.filePath(QStringLiteral("24-site-mt07-enlarged.png"));
-    const bool saved =
-        grabbed.scaled(grabbed.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .save(path);
+    const bool saved = sharp.save(path);
     std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
     ok = saved && ok;
   }
