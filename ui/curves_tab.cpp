@@ -107,8 +107,6 @@ CurvesTab::CurvesTab(QWidget* sheet, QStatusBar* status, const ModelStore& store
   layout->addWidget(ScrollBox2, 1);
   auto* area = new QWidget;
   area->setObjectName(QStringLiteral("ScrollBox2Area"));
-  area->resize(ChartLeft.back() + SoundingChart::width() + 2,
-               chartTop(2) + SoundingChart::height() + 2);
   ScrollBox2->setWidget(area);
 
   for (int k = 1; k <= SoundingChartCount; ++k) {
@@ -119,6 +117,8 @@ CurvesTab::CurvesTab(QWidget* sheet, QStatusBar* status, const ModelStore& store
     charts_[i]->setXRange(-3.0, 3.0);
     charts_[i]->setYRange(0.0, 3.0);
   }
+
+  refreshCharts();
 
   MisfitLabel = new QLabel;
   MisfitLabel->setObjectName(QStringLiteral("MisfitLabel"));
@@ -365,15 +365,22 @@ void CurvesTab::errorFloorEdited() {
 }
 
 void CurvesTab::refreshCharts() {
+  int lastShown = 0;
   for (int k = 1; k <= SoundingChartCount; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
     const bool hasSite = i < sites_.size();
     const bool hasEdi = observed_[i] && observed_[i]->fromEdi;
-    chart(k).setVisible(hasSite || k <= declaredSites_ || hasEdi);
+    const bool shown = hasSite || k <= declaredSites_ || hasEdi;
+    chart(k).setVisible(shown);
+    if (shown) lastShown = k;
     chart(k).setTitle(hasSite        ? QString::fromStdString(sites_[i].name)
                       : observed_[i] ? observed_[i]->name
                                      : QString());
   }
+  // The charts scroll as far as the last row that shows one, and no further.
+  const int rows = std::max(1, (lastShown + 3) / 4);
+  ScrollBox2->widget()->resize(ChartLeft.back() + SoundingChart::width() + 2,
+                               chartTop(rows - 1) + SoundingChart::height() + 2);
 }
 
 void CurvesTab::updateMisfit() {
