@@ -22,8 +22,10 @@
 #include <cmath>
 #include <optional>
 
+#include "model/calc_input.h"
 #include "model/csv_export.h"
 #include "model/edi_file.h"
+#include "numerics/pipeline.h"
 #include "ui/chart_export.h"
 #include "ui/colour_bar.h"
 #include "ui/export_dialog.h"
@@ -170,6 +172,35 @@ QList<QStringList> csvRows(const QByteArray& csv) {
   for (const QByteArray& line : csv.split('\n'))
     if (!line.isEmpty()) rows.append(QString::fromUtf8(line).split(QLatin1Char(',')));
   return rows;
+}
+
+// Each EDI file of `folder` gives back the computed curves of its site at every period: TE,
+// and TM where it was computed (else the file leaves it empty).
+void checkEdiFiles(const QString& folder, const ResponseSet& results, const MeshModel& model) {
+  QCOMPARE(model.sites.size(), std::size_t(5));
+  for (const Site& site : model.sites) {
+    const QString name = QString::fromStdString(site.name).trimmed();
+    const EdiData data = readEdiFile(QDir(folder).filePath(name + ".edi").toStdString());
+    QCOMPARE(QString::fromStdString(data.sounding.site), name);
+    QCOMPARE(data.sounding.periodS.size(), std::size_t(13));
+    for (int k = 1; k <= 13; ++k) {
+      const auto i = static_cast<std::size_t>(k - 1);  // periods ascend in both
+      QVERIFY(std::abs(data.sounding.periodS[i] / static_cast<double>(results.periodS(k)) - 1) <
+              1e-12);
+      for (Mode mode : {Mode::TE, Mode::TM}) {
+        const SoundingCurve& curve = mode == Mode::TE ? data.sounding.te : data.sounding.tm;
+        if (!results.has(mode)) {
+          QVERIFY(curve.rhoaOhmM.empty() || std::isnan(curve.rhoaOhmM[i]));
+          continue;
+        }
+        const auto value = [&](Quantity quantity) {
+          return static_cast<double>(results.value(mode, quantity, k, site.node - 1));
+        };
+        QVERIFY(std::abs(curve.rhoaOhmM[i] / value(Quantity::ApparentResistivity) - 1) < 1e-12);
+        QVERIFY(std::abs(curve.phaseDeg[i] - value(Quantity::Phase)) < 1e-10);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -573,30 +604,7 @@ class TestExports : public QObject {
     QVERIFY(form->statusBar()->currentMessage().startsWith(
         "Exported the computed responses of 5 sites as EDI files into"));
 
-    // Each file gives back the computed TE curve of its site at every period.
-    const ResponseSet& results = form->exports().results();
-    const MeshModel& model = form->exports().resultsModel();
-    for (const Site& site : model.sites) {
-      const EdiData data =
-          readEdiFile(QDir(dir.path())
-                          .filePath(QString::fromStdString(site.name).trimmed() + ".edi")
-                          .toStdString());
-      QCOMPARE(QString::fromStdString(data.sounding.site),
-               QString::fromStdString(site.name).trimmed());
-      QCOMPARE(data.sounding.periodS.size(), std::size_t(13));
-      for (int k = 1; k <= 13; ++k) {
-        // Periods ascend in the sounding as in the model.
-        const auto i = static_cast<std::size_t>(k - 1);
-        const double rho = static_cast<double>(
-            results.value(Mode::TE, Quantity::ApparentResistivity, k, site.node - 1));
-        const double phase =
-            static_cast<double>(results.value(Mode::TE, Quantity::Phase, k, site.node - 1));
-        QVERIFY(std::abs(data.sounding.periodS[i] / static_cast<double>(results.periodS(k)) - 1) <
-                1e-12);
-        QVERIFY(std::abs(data.sounding.te.rhoaOhmM[i] / rho - 1) < 1e-12);
-        QVERIFY(std::abs(data.sounding.te.phaseDeg[i] - phase) < 1e-10);
-      }
-    }
+    checkEdiFiles(dir.path(), form->exports().results(), form->exports().resultsModel());
 
     // A new model: the responses of the old one are gone.
     loadExampleMesh(*form);
@@ -622,6 +630,32 @@ class TestExports : public QObject {
     form->exports().ediAction->trigger();
     QCOMPARE(boxes.texts().size(), 1);
     QCOMPARE(QDir(answers.folder).entryList({"*.edi"}).size(), 5);
+  }
+
+  void bothModesReachTheFiles() {
+    // A run of TE and TM, as the calculation's runner reports it: both modes in the EDI files
+    // and in the full-precision tables.
+    QTemporaryDir dir;
+    auto form = openWindow();
+    loadExampleMesh(*form);
+    Exports& exports = form->exports();
+    const MeshModel model = meshModelFromStore(form->store());
+    ComputeOptions options;
+    options.modes = {Mode::TE, Mode::TM};
+    exports.calculationStarted(model, options);
+    computeResponses(model, options,
+                     [&exports](const PeriodResult& p) { exports.periodComputed(p); });
+    exports.calculationEnded();
+    const ResponseSet expected = computeResponseSet(model, options);
+    QCOMPARE(exports.results().doneCount(), 13);
+    for (int k = 1; k <= 13; ++k)
+      QCOMPARE(exports.results().value(Mode::TM, Quantity::Phase, k, 7),
+               expected.value(Mode::TM, Quantity::Phase, k, 7));
+    exports.exportSiteResponses(dir.path());
+    checkEdiFiles(dir.path(), expected, model);
+    const QStringList tables = exports.exportTables(dir.filePath("tables"));
+    QVERIFY(tables.contains(dir.filePath("tables/rho_tm_full_precision.csv")));
+    QVERIFY(tables.contains(dir.filePath("tables/phase_tm_full_precision.csv")));
   }
 };
 
