@@ -66,6 +66,8 @@ class Calculation : public QObject {
   void modelReplaced();
   /// True while a run goes.
   bool running() const;
+  /// The runner of the periods (its signals tell what each run computes).
+  CalculationRunner& runner() { return runner_; }
 
  signals:
   /// A run ended (completed, stopped or failed).

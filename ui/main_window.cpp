@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScatterSeries>
@@ -20,10 +21,12 @@
 
 #include "numerics/diagnostics.h"
 #include "ui/calculation.h"
+#include "ui/colour_bar.h"
 #include "ui/curves_tab.h"
 #include "ui/diagnostics_tab.h"
 #include "ui/dialogs.h"
 #include "ui/error_box.h"
+#include "ui/exports.h"
 #include "ui/file_name_edit.h"
 #include "ui/graph_tab.h"
 #include "ui/help_tab.h"
@@ -120,6 +123,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
       *curvesTab_, status);
   buildNoticePanel();
   adoptControls();
+  exports_ = std::make_unique<Exports>(
+      Exports::Sources{this, PageControl1, TabSheet2, Chart0, colourBar, StringGrid6, status});
+  menuBar()->addMenu(exports_->menu());
   connectHandlers();
 
   // 2. The floating panels lie above the tabs.
@@ -127,8 +133,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Panel8->raise();
   Panel7->raise();
 
-  // 3. Size and place; the status line lies below the client area.
-  resize(ClientWidth, ClientHeight + status->sizeHint().height());
+  // 3. Size and place; the menu bar lies above the client area, the status line below it.
+  resize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight + status->sizeHint().height());
   move(-2, 55);
 
   runGuarded([this] { FormCreate(); });
@@ -146,6 +152,7 @@ TForm1::~TForm1() {
   // The calculation stops first; then the controls and their bindings go while the store
   // they show still exists.
   calculation_.reset();
+  exports_.reset();
   const QList<QWidget*> controls = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (QWidget* control : controls) delete control;
 }
@@ -164,6 +171,10 @@ bool TForm1::calculating() const {
 
 QString TForm1::chosenSaveFile() const {
   return meshTab_->chosenFile();
+}
+
+Exports& TForm1::exports() const {
+  return *exports_;
 }
 
 QChartView* TForm1::soundingChart(int k) const {
@@ -438,6 +449,10 @@ void TForm1::connectHandlers() {
 
   connect(meshTab_.get(), &MeshTab::meshLoaded, this, &TForm1::resetModelViews);
   connect(calculation_.get(), &Calculation::finished, this, &TForm1::calculationFinished);
+  CalculationRunner& runner = calculation_->runner();
+  connect(&runner, &CalculationRunner::started, exports_.get(), &Exports::calculationStarted);
+  connect(&runner, &CalculationRunner::periodDone, exports_.get(), &Exports::periodComputed);
+  connect(&runner, &CalculationRunner::ended, exports_.get(), &Exports::calculationEnded);
 }
 
 void TForm1::FormCreate() {
@@ -511,15 +526,17 @@ void TForm1::FormResize() {
 }
 
 void TForm1::placeFloatingPanels() {
-  // Each panel keeps its place while it fits, and moves up and left as far as needed.
+  // Each panel keeps its place in the client area (below the menu bar) while it fits, and
+  // moves up and left as far as needed.
   const QPoint places[] = {{24, 216}, {232, 176}, {32, 232}};
   QWidget* panels[] = {Panel6, Panel7, Panel8};
+  const int top = menuBar()->isHidden() ? 0 : menuBar()->sizeHint().height();
   for (int i = 0; i < 3; ++i) {
     QWidget* panel = panels[i];
     if (panel == nullptr) continue;
     const int x = std::max(0, std::min(places[i].x(), width() - panel->width()));
-    const int y = std::max(0, std::min(places[i].y(), height() - panel->height()));
-    panel->move(x, y);
+    const int y = std::max(0, std::min(places[i].y(), height() - top - panel->height()));
+    panel->move(x, top + y);
   }
 }
 
@@ -546,6 +563,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
 }
 
 void TForm1::resetModelViews() {
+  exports_->forgetResults();
   graphTab_->clearPlot();
   curvesTab_->forgetModel();
   for (ResultTab* tab :

@@ -31,6 +31,7 @@ class Calculation;
 class ColourBar;
 class CurvesTab;
 class DiagnosticsTab;
+class Exports;
 class FileNameEdit;
 class GraphTab;
 class HelpTab;
@@ -61,6 +62,9 @@ class TForm1 : public QMainWindow {
   bool calculating() const;
   /// The file that Save to... (or Ctrl+S) last wrote, empty before the first.
   QString chosenSaveFile() const;
+
+  /// The Export menu and the exports behind it.
+  Exports& exports() const;
 
   /// Sounding chart k (1..12).
   QChartView* soundingChart(int k) const;
@@ -363,6 +367,7 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<HelpTab> helpTab_;
   std::unique_ptr<DiagnosticsTab> diagnosticsTab_;
   std::unique_ptr<Calculation> calculation_;
+  std::unique_ptr<Exports> exports_;
   std::array<QChartView*, 12> soundingCharts_{};
   std::array<QScatterSeries*, 12> observedSeries_{};
   std::array<QLineSeries*, 12> computedSeries_{};

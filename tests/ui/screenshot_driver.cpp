@@ -1,10 +1,11 @@
 // Builds the workbench window, drives it through a typical session and saves a PNG of
 // every tab and of the states worth seeing (a calculation running and stopped, the
-// questions, the smallest window, both modes with EDI data and the misfit). Used by
-// tools/screenshots.sh under a virtual X display.
+// questions, the export dialog, the smallest window, both modes with EDI data and the
+// misfit). Used by tools/screenshots.sh under a virtual X display.
 //
 // usage: quarvel_screenshots <output directory> <examples directory>
 
+#include <QAction>
 #include <QApplication>
 #include <QChartView>
 #include <QCheckBox>
@@ -32,6 +33,7 @@
 #include "ui/dialogs.h"
 #include "ui/edi_dialog.h"
 #include "ui/error_box.h"
+#include "ui/exports.h"
 #include "ui/file_name_edit.h"
 #include "ui/main_window.h"
 #include "ui/string_grid.h"
@@ -229,6 +231,10 @@ int main(int argc, char** argv) {
   form.PageControl1->setCurrentWidget(form.TabSheet2);
   form.Button4->click();
   ok = saveWidget(form, out, QStringLiteral("19-graph-fine-mesh")) && ok;
+
+  // The chart export dialog, as Ctrl+E opens it on the Graph tab.
+  grabNextModal(form, out, QStringLiteral("19-graph-export-dialog"), ok);
+  form.exports().chartAction->trigger();
 
   // The smallest window: nothing cut off, the wide tabs scroll.
   form.resize(form.minimumSize());
