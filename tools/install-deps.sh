@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   g++ make cmake
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev   # Qt Widgets and Charts (Charts needs OpenGL)
+  qt6-svg-dev                                    # charts exported as SVG, and read back in tests
+  poppler-utils                                  # pdftoppm: exported PDFs rendered in tests
   fonts-liberation2                              # Liberation Serif stands in for Times New Roman
   xvfb xauth                                     # headless window for screenshots
   libsuitesparse-dev                             # UMFPACK and AMD: the sparse solver

@@ -2,7 +2,9 @@
 # Builds the screenshot driver, runs it on a virtual X display and saves a PNG of every tab
 # of the window into screenshots/ (the example model and curve file loaded and calculated), and
 # of the states worth a look: a calculation running and stopped, a refused save and the unsaved-
-# changes question, a fine mesh on the Graph tab, the smallest window.
+# changes question, a fine mesh on the Graph tab, the smallest window, both modes with the tipper
+# and the example EDI files (the placement dialog, the curves with error bars and misfit, one
+# site's charts at twice the size, the TM and tipper tables, TM alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

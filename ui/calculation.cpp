@@ -1,10 +1,12 @@
 #include "ui/calculation.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -34,7 +36,27 @@ QString periodsText(int n) {
   return n == 1 ? QStringLiteral("1 period") : QStringLiteral("%1 periods").arg(n);
 }
 
+// "TE", "TM" or "TE and TM", with ", tipper" when it is computed.
+QString modesText(const ComputeOptions& options) {
+  QStringList modes;
+  for (const Mode mode : options.modes)
+    modes << (mode == Mode::TE ? QStringLiteral("TE") : QStringLiteral("TM"));
+  return modes.join(QStringLiteral(" and ")) +
+         (options.tipper ? QStringLiteral(", tipper") : QString());
+}
+
 }  // namespace
+
+std::vector<Mode> modesOfChoice(int index) {
+  switch (index) {
+    case 1:
+      return {Mode::TM};
+    case 2:
+      return {Mode::TE, Mode::TM};
+    default:
+      return {Mode::TE};
+  }
+}
 
 Calculation::Calculation(const Controls& controls, StoreBinding& binding, MeshTab& mesh,
                          std::vector<ResultTab*> results, CurvesTab& curves, QStatusBar* status,
@@ -53,9 +75,13 @@ Calculation::Calculation(const Controls& controls, StoreBinding& binding, MeshTa
   autoTimer_->setSingleShot(true);
   autoTimer_->setInterval(0);
   connect(autoTimer_, &QTimer::timeout, this, &Calculation::calculateAutomatically);
-  connect(&binding_, &StoreBinding::modelEdited, this, [this] {
+  const auto edited = [this] {
     if (controls_.automatic->isChecked()) autoTimer_->start();
-  });
+  };
+  connect(&binding_, &StoreBinding::modelEdited, this, edited);
+  // A new choice of modes is calculated as an edit of the model is.
+  connect(controls_.modes, &QComboBox::currentIndexChanged, this, edited);
+  connect(controls_.tipper, &QCheckBox::toggled, this, edited);
 }
 
 Calculation::~Calculation() {
@@ -80,20 +106,29 @@ void Calculation::start(bool automatic) {
   checkSitePositions(model);
   checkMeshModel(model);
   ComputeOptions options;
+  options.modes = modesOfChoice(controls_.modes->currentIndex());
+  options.tipper =
+      controls_.tipper->isChecked() &&
+      std::find(options.modes.begin(), options.modes.end(), Mode::TE) != options.modes.end();
   options.threads = processorCores();
   options.memoryBytes = defaultMemoryBudget();
   const int workers =
       workersThatFit(model, options, std::max(1, std::min(options.threads, model.nfreq)));
 
-  // 3. Rows not computed yet show nothing rather than results of an earlier model.
-  for (ResultTab* tab : results_) tab->clearResults();
-  curves_.beginCalculation(model.sites);
+  // 3. Rows not computed yet show nothing rather than results of an earlier model; the
+  //    tables of the TM mode and the tipper take the shape Update gave the TE tables.
+  const TextTable& shape = binding_.store().StringGrid5;
+  for (ResultTab* tab : results_) {
+    tab->followShape(shape);
+    tab->clearResults();
+  }
+  curves_.beginCalculation(model, options.modes, options.tipper);
 
   // 4. The periods, in the background.
   run_ = Run{model.nfreq, model.ndy, 0, automatic, false, mesh_.loadedFile(), {}, {}};
   run_->clock.start();
-  status_->showMessage(QStringLiteral("Calculating %1 of the %2 x %3 mesh on %4 ...")
-                           .arg(periodsText(model.nfreq))
+  status_->showMessage(QStringLiteral("Calculating %1 (%2) of the %3 x %4 mesh on %5 ...")
+                           .arg(periodsText(model.nfreq), modesText(options))
                            .arg(model.ndz)
                            .arg(model.ndy)
                            .arg(workers == 1 ? QStringLiteral("1 thread")

@@ -14,6 +14,7 @@
 #include "ui/calculation_runner.h"
 
 class QCheckBox;
+class QComboBox;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -25,6 +26,9 @@ class CurvesTab;
 class MeshTab;
 class ResultTab;
 class StoreBinding;
+
+/// The modes of the mode box's entry `index`: 0 TE, 1 TM, 2 TE and TM (TE for any other).
+std::vector<Mode> modesOfChoice(int index);
 
 /// Runs Calculate for the window: the first steps (Update, the model and its sites refused
 /// before any period) on the window's thread, the periods on a worker thread. While a run
@@ -40,6 +44,8 @@ class Calculation : public QObject {
     QPushButton* stop = nullptr;
     QCheckBox* automatic = nullptr;
     QProgressBar* progress = nullptr;
+    QComboBox* modes = nullptr;   ///< the modes to compute (index as modesOfChoice takes it)
+    QCheckBox* tipper = nullptr;  ///< also the tipper (with TE)
   };
 
   Calculation(const Controls& controls, StoreBinding& binding, MeshTab& mesh,
@@ -61,6 +67,8 @@ class Calculation : public QObject {
   void modelReplaced();
   /// True while a run goes.
   bool running() const;
+  /// The runner of the periods (its signals tell what each run computes).
+  CalculationRunner& runner() { return runner_; }
 
  signals:
   /// A run ended (completed, stopped or failed).

@@ -24,6 +24,7 @@ void CalculationRunner::start(MeshModel model, ComputeOptions options) {
     running_ = true;
     stopPending_ = false;
   }
+  emit started(model, options);
   if (active_) {
     // The newest model waits until the worker under way has given up.
     retire();

@@ -47,6 +47,8 @@ class CalculationRunner : public QObject {
   bool running() const { return running_; }
 
  signals:
+  /// A run of `model` with `options` was asked for: every periodDone from now on is of it.
+  void started(const quarvel::MeshModel& model, const quarvel::ComputeOptions& options);
   /// The results of one period, in period order.
   void periodDone(const quarvel::PeriodResult& period);
   /// The run ended; `message` is the error of a failed run.

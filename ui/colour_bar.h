@@ -23,6 +23,8 @@ class ColourBar : public QWidget {
 
   /// Shows the scale of `range` (the last Plot's Rho min and Rho max).
   void setRange(const ColourRange& range);
+  /// The colour range shown.
+  const ColourRange& range() const { return range_; }
 
   /// A tick of the bar.
   struct Tick {

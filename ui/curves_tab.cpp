@@ -12,12 +12,15 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include "model/errors.h"
 #include "model/number_text.h"
 #include "model/section_plot.h"
+#include "ui/edi_dialog.h"
 #include "ui/file_name_edit.h"
 #include "ui/sounding_chart.h"
 #include "ui/window_building.h"
@@ -26,10 +29,14 @@ namespace quarvel {
 
 namespace {
 
-constexpr int ChartWidth = 300;
-constexpr int ChartHeight = 216;
+// The sites' charts stand in three rows of four, each site's phase chart under its
+// resistivity chart.
 constexpr std::array<int, 4> ChartLeft = {2, 306, 610, 914};
-constexpr std::array<int, 3> ChartTop = {2, 222, 442};
+constexpr int RowGap = 6;
+
+int chartTop(int row) {
+  return 2 + row * (SoundingChart::height() + RowGap);
+}
 
 // One bound of the charts' ranges, converted from its range box.
 long double rangeBound(const QLineEdit* box, const char* where) {
@@ -39,10 +46,34 @@ long double rangeBound(const QLineEdit* box, const char* where) {
   return value;
 }
 
+// The sites of the model in the store, for placing EDI files: position and name of each
+// row of the site table.
+std::vector<Site> sitesOfStore(const ModelStore& store) {
+  if (!store.MeshLoaded)
+    throw ModelError("Read a mesh file first: EDI files are read onto the sites of the model");
+  const int nsite = std::min(textToInt(store.Edit16, "number of MT sites"),
+                             std::min(MaxSites, store.StringGrid6.rowCount() - 1));
+  if (nsite < 1 || store.StringGrid6.columnCount() < 3)
+    throw ModelError("The model has no sites to read EDI files onto: give it sites first");
+  std::vector<Site> sites;
+  for (int i = 1; i <= nsite; ++i)
+    sites.push_back(
+        {parseIntToken(store.StringGrid6.cell(1, i)).value_or(0), store.StringGrid6.cell(2, i)});
+  return sites;
+}
+
+QString rmsText(const std::optional<double>& rms) {
+  return rms ? QString::fromStdString(formatFixed(*rms, 0, 3)) : QStringLiteral("-");
+}
+
+QString floorText(double percent) {
+  return QString::fromStdString(formatGeneral(percent));
+}
+
 }  // namespace
 
-CurvesTab::CurvesTab(QWidget* sheet, QStatusBar* status, QObject* parent)
-    : QObject(parent), status_(status) {
+CurvesTab::CurvesTab(QWidget* sheet, QStatusBar* status, const ModelStore& store, QObject* parent)
+    : QObject(parent), store_(store), status_(status) {
   auto* layout = new QVBoxLayout(sheet);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -69,21 +100,60 @@ CurvesTab::CurvesTab(QWidget* sheet, QStatusBar* status, QObject* parent)
   QUARVEL_CREATE(Edit15, Panel5);
   Edit15->setGeometry(1011, 6, 80, 28);
 
+  buildObservedBar(sheet);
+  layout->addWidget(ObservedBar);
+
   QUARVEL_CREATE(ScrollBox2, sheet);
   layout->addWidget(ScrollBox2, 1);
   auto* area = new QWidget;
   area->setObjectName(QStringLiteral("ScrollBox2Area"));
-  area->resize(ChartLeft.back() + ChartWidth + 2, ChartTop.back() + ChartHeight + 2);
   ScrollBox2->setWidget(area);
 
   for (int k = 1; k <= SoundingChartCount; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
     charts_[i] = std::make_unique<SoundingChart>(k, area);
-    charts_[i]->view()->setGeometry(ChartLeft[i % 4], ChartTop[i / 4], ChartWidth, ChartHeight);
+    charts_[i]->place(ChartLeft[i % 4], chartTop(static_cast<int>(i / 4)));
+    // The ranges the range boxes start with, until the first Adjust.
+    charts_[i]->setXRange(-3.0, 3.0);
+    charts_[i]->setYRange(0.0, 3.0);
   }
+
+  refreshCharts();
+
+  MisfitLabel = new QLabel;
+  MisfitLabel->setObjectName(QStringLiteral("MisfitLabel"));
+  MisfitLabel->hide();
+  status_->addPermanentWidget(MisfitLabel);
 }
 
 CurvesTab::~CurvesTab() = default;
+
+void CurvesTab::buildObservedBar(QWidget* sheet) {
+  // Under the range boxes of Panel5: the error floor under log(x axis), the phase range
+  // under log(y axis).
+  QUARVEL_CREATE(ObservedBar, sheet);
+  ObservedBar->setFixedHeight(36);
+  fillPanel(ObservedBar, SkyBlue);
+  QUARVEL_CREATE(EdiButton, ObservedBar);
+  placeButton(EdiButton, 8, 4, 104, 25, QStringLiteral("EDI files..."));
+  EdiButton->setToolTip(
+      QStringLiteral("Read SEG EDI files of observed data onto the model's sites (by name)"));
+  QUARVEL_CREATE(FloorLabel, ObservedBar);
+  placeLabel(FloorLabel, 520, 7, QStringLiteral("error floor (%)"));
+  QUARVEL_CREATE(ErrorFloorEdit, ObservedBar);
+  placeEdit(ErrorFloorEdit, 627, 2, 80, 28, QStringLiteral("5"));
+  ErrorFloorEdit->setToolTip(
+      QStringLiteral("Smallest error of an observed apparent resistivity in the misfit, percent; "
+                     "the phase floor matches it"));
+  QUARVEL_CREATE(PhaseFloorLabel, ObservedBar);
+  placeLabel(PhaseFloorLabel, 713, 7, QStringLiteral("= 1.43 deg of phase"));
+  QUARVEL_CREATE(PhaseLabel, ObservedBar);
+  placeLabel(PhaseLabel, 848, 7, QStringLiteral("phase (deg)"));
+  QUARVEL_CREATE(PhaseMinEdit, ObservedBar);
+  placeEdit(PhaseMinEdit, 923, 2, 80, 28, QStringLiteral("0"));
+  QUARVEL_CREATE(PhaseMaxEdit, ObservedBar);
+  placeEdit(PhaseMaxEdit, 1011, 2, 80, 28, QStringLiteral("90"));
+}
 
 SoundingChart& CurvesTab::chart(int k) const {
   return *charts_.at(static_cast<std::size_t>(k - 1));
@@ -96,16 +166,14 @@ void CurvesTab::loadCurveFile(const QString& path) {
   for (int k = 1; k <= SoundingChartCount; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
     const CurveBlock& block = curves.blocks[i];
-    const Sounding& sounding = block.sounding;
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(sounding.periodS.size()));
-    for (std::size_t p = 0; p < sounding.periodS.size(); ++p)
-      points.append(QPointF(std::log10(sounding.periodS[p]), std::log10(sounding.te.rhoaOhmM[p])));
-    // The points and names of an earlier file go first.
-    chart(k).observed()->replace(points);
-    observedNames_[i] = block.titleSet ? QString::fromStdString(sounding.site) : QString();
+    // The data and names of an earlier file, or of EDI files, go first.
+    observed_[i] =
+        Observed{block.sounding,
+                 block.titleSet ? QString::fromStdString(block.sounding.site) : QString(), false};
+    chart(k).setObserved(block.sounding);
   }
   refreshCharts();
+  updateMisfit();
   // A block that stopped the reading keeps its points; the status line says where.
   if (!curves.warnings.empty()) {
     status_->showMessage(QString::fromStdString(curves.warnings.front().message));
@@ -113,6 +181,105 @@ void CurvesTab::loadCurveFile(const QString& path) {
     status_->showMessage(QStringLiteral("Read the curve file %1")
                              .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
   }
+  adjust();
+}
+
+void CurvesTab::chooseEdiFiles(QWidget* window) {
+  // 1. The model's sites (a model is needed to place the files on).
+  const std::vector<Site> sites = sitesOfStore(store_);
+  QStringList names;
+  QStringList labels;
+  for (std::size_t i = 0; i < sites.size(); ++i) {
+    names << QString::fromStdString(sites[i].name);
+    labels << QStringLiteral("%1: %2 (node %3)")
+                  .arg(i + 1)
+                  .arg(names.back().trimmed())
+                  .arg(sites[i].node);
+  }
+  // 2. The files, each read once for its own site name: a file that cannot be read stops
+  //    here, before anything changes.
+  const QStringList paths = askEdiFileNames(window, ediFolder_);
+  if (paths.isEmpty()) return;
+  ediFolder_ = QFileInfo(paths.front()).absolutePath();
+  EdiPlacementChoice choice;
+  for (const QString& path : paths) {
+    const EdiData data = readEdiFile(QFile::encodeName(path).toStdString());
+    choice.files.push_back({path, QString::fromStdString(data.sounding.site),
+                            static_cast<int>(data.sounding.periodS.size()), 0});
+  }
+  const std::vector<int> rows = proposeSiteRows(choice.files, names);
+  for (std::size_t f = 0; f < rows.size(); ++f) choice.files[f].siteRow = rows[f];
+  // 3. The user places them and chooses the modes and the strike.
+  if (!askEdiPlacement(window, choice, labels)) return;
+  EdiReadOptions options;
+  options.swapModes = choice.swapModes;
+  if (!choice.strikeText.isEmpty()) {
+    const long double strike = textToFloat(choice.strikeText.toStdString(), "strike angle");
+    if (!std::isfinite(strike) || std::fabs(strike) > 360.0L)
+      throw ModelError("The strike angle must lie between -360 and 360 degrees, not " +
+                       choice.strikeText.toStdString());
+    options.strikeDeg = static_cast<double>(strike);
+  }
+  std::vector<EdiPlacement> placements;
+  for (const EdiFileEntry& file : choice.files) placements.push_back({file.path, file.siteRow});
+  loadEdiFiles(placements, options);
+}
+
+void CurvesTab::loadEdiFiles(const std::vector<EdiPlacement>& placements,
+                             const EdiReadOptions& options) {
+  const std::vector<Site> sites = sitesOfStore(store_);
+  // 1. Every file is read before any chart changes; one that cannot be read, a row that is
+  //    no site and two files on one site refuse the whole batch.
+  std::array<const EdiPlacement*, SoundingChartCount> placedOn{};
+  std::vector<std::pair<int, EdiData>> read;
+  for (const EdiPlacement& placement : placements) {
+    if (placement.siteRow == 0) continue;
+    const QString file = QDir::toNativeSeparators(placement.path);
+    if (placement.siteRow < 0 || placement.siteRow > static_cast<int>(sites.size()))
+      throw ModelError("The site table has no row " + std::to_string(placement.siteRow) +
+                       " to read " + file.toStdString() + " onto");
+    const auto row = static_cast<std::size_t>(placement.siteRow - 1);
+    if (placedOn[row] != nullptr)
+      throw ModelError("Two EDI files go to site " + sites[row].name + " (row " +
+                       std::to_string(placement.siteRow) +
+                       "): " + QDir::toNativeSeparators(placedOn[row]->path).toStdString() +
+                       " and " + file.toStdString() + "; give each file a site of its own");
+    placedOn[row] = &placement;
+    read.emplace_back(placement.siteRow,
+                      readEdiFile(QFile::encodeName(placement.path).toStdString(), options));
+  }
+  if (read.empty()) {
+    status_->showMessage(QStringLiteral("No EDI file was placed on a site: nothing was read"));
+    return;
+  }
+  // 2. Each site's chart takes its file's data in place of what it observed before.
+  std::size_t warnings = 0;
+  QString firstWarning;
+  for (const auto& [siteRow, data] : read) {
+    const auto i = static_cast<std::size_t>(siteRow - 1);
+    observed_[i] = Observed{data.sounding, QString::fromStdString(sites[i].name), true};
+    chart(siteRow).setObserved(data.sounding);
+    warnings += data.warnings.size();
+    if (firstWarning.isEmpty() && !data.warnings.empty())
+      firstWarning = QString::fromStdString(data.warnings.front().message);
+  }
+  refreshCharts();
+  updateMisfit();
+  QString message = read.size() == 1
+                        ? QStringLiteral("Read 1 EDI file onto site %1")
+                              .arg(QString::fromStdString(
+                                       sites[static_cast<std::size_t>(read.front().first - 1)].name)
+                                       .trimmed())
+                        : QStringLiteral("Read %1 EDI files onto their sites").arg(read.size());
+  if (options.swapModes) message += QStringLiteral(", TE from Zyx");
+  if (options.strikeDeg)
+    message += QStringLiteral(", rotated to a strike of %1 degrees")
+                   .arg(QString::fromStdString(formatGeneral(*options.strikeDeg)));
+  if (warnings > 0)
+    message += QStringLiteral("; %1 warning%2, the first: %3")
+                   .arg(warnings)
+                   .arg(warnings == 1 ? QString() : QStringLiteral("s"), firstWarning);
+  status_->showMessage(message);
   adjust();
 }
 
@@ -128,42 +295,139 @@ void CurvesTab::adjust() {
     requireDrawableRange(yLower, yUpper, "log(y axis)");
     chart(k).setYRange(static_cast<double>(yLower), static_cast<double>(yUpper));
   }
+  // The phase charts after the resistivity charts.
+  const long double phaseLower = rangeBound(PhaseMinEdit, "lower bound of the phase axis");
+  const long double phaseUpper = rangeBound(PhaseMaxEdit, "upper bound of the phase axis");
+  requireDrawableRange(phaseLower, phaseUpper, "phase axis");
+  for (int k = 1; k <= SoundingChartCount; ++k)
+    chart(k).setPhaseRange(static_cast<double>(phaseLower), static_cast<double>(phaseUpper));
 }
 
-void CurvesTab::beginCalculation(const std::vector<Site>& sites) {
-  sites_ = sites;
+void CurvesTab::beginCalculation(const MeshModel& model, const std::vector<Mode>& modes,
+                                 bool tipper) {
+  sites_ = model.sites;
   if (sites_.size() > charts_.size()) sites_.resize(charts_.size());
-  for (const auto& c : charts_) c->computed()->clear();
+  computed_.emplace(model.periodS, model.nfreq, model.ndy, modes, tipper);
+  for (const auto& c : charts_) c->clearComputed();
   refreshCharts();
+  updateMisfit();
 }
 
 void CurvesTab::showPeriod(const PeriodResult& period) {
-  // log10 rhoa against log10 period from the unrounded values; a value the logarithm cannot
-  // take (zero) has no point on the curve.
-  if (!(period.periodS > 0.0L)) return;
-  const double x = static_cast<double>(std::log10(period.periodS));
+  // 1. The results as data, for the misfit.
+  if (computed_ && period.k >= 1 && period.k <= computed_->periodCount()) {
+    for (const Mode mode : computed_->modes())
+      computed_->setPeriod(mode, period.k, period.of(mode));
+    computed_->markDone(period.k);
+  }
+  // 2. The curves, from the unrounded values; a value the logarithm cannot take (zero) has
+  //    no point on the resistivity curve.
   for (std::size_t m = 0; m < sites_.size(); ++m) {
     const auto column = static_cast<std::size_t>(sites_[m].node - 1);
-    if (column >= period.te.rhoa.length()) continue;
-    const long double rhoa = period.te.rhoa[column];
-    if (!(rhoa > 0.0L)) continue;
-    charts_[m]->computed()->append(x, static_cast<double>(std::log10(rhoa)));
+    for (const Mode mode : {Mode::TE, Mode::TM}) {
+      const ModeResponse& response = period.of(mode);
+      if (column >= response.rhoa.length() || column >= response.phase.length()) continue;
+      charts_[m]->appendComputed(mode, static_cast<double>(period.periodS),
+                                 static_cast<double>(response.rhoa[column]),
+                                 static_cast<double>(response.phase[column]));
+    }
   }
+  updateMisfit();
 }
 
 void CurvesTab::forgetModel() {
   sites_.clear();
-  for (const auto& c : charts_) c->computed()->clear();
+  computed_.reset();
+  for (const auto& c : charts_) c->clearComputed();
   refreshCharts();
+  updateMisfit();
+}
+
+void CurvesTab::setShownModes(bool te, bool tm) {
+  showTE_ = te;
+  showTM_ = tm;
+  for (const auto& c : charts_) c->showModes(te, tm);
+  updateMisfit();
+}
+
+void CurvesTab::errorFloorEdited() {
+  const std::string text = ErrorFloorEdit->text().toStdString();
+  const long double percent = textToFloat(text, "error floor");
+  if (!(percent >= 0.0L) || !(percent < 1000.0L))
+    throw ModelError("The error floor is a percentage from 0 to below 1000, not " + text);
+  misfitOptions_.rhoFloor = static_cast<double>(percent) / 100.0;
+  misfitOptions_.phaseFloorDeg = matchingPhaseFloorDeg(misfitOptions_.rhoFloor);
+  PhaseFloorLabel->setText(
+      QStringLiteral("= %1 deg of phase")
+          .arg(QString::fromStdString(formatFixed(misfitOptions_.phaseFloorDeg, 0, 2))));
+  PhaseFloorLabel->adjustSize();
+  updateMisfit();
 }
 
 void CurvesTab::refreshCharts() {
+  int lastShown = 0;
   for (int k = 1; k <= SoundingChartCount; ++k) {
     const auto i = static_cast<std::size_t>(k - 1);
     const bool hasSite = i < sites_.size();
-    chart(k).view()->setVisible(hasSite || k <= declaredSites_);
-    chart(k).setTitle(hasSite ? QString::fromStdString(sites_[i].name) : observedNames_[i]);
+    const bool hasEdi = observed_[i] && observed_[i]->fromEdi;
+    const bool shown = hasSite || k <= declaredSites_ || hasEdi;
+    chart(k).setVisible(shown);
+    if (shown) lastShown = k;
+    chart(k).setTitle(hasSite        ? QString::fromStdString(sites_[i].name)
+                      : observed_[i] ? observed_[i]->name
+                                     : QString());
   }
+  // The charts scroll as far as the last row that shows one, and no further.
+  const int rows = std::max(1, (lastShown + 3) / 4);
+  ScrollBox2->widget()->resize(ChartLeft.back() + SoundingChart::width() + 2,
+                               chartTop(rows - 1) + SoundingChart::height() + 2);
+}
+
+void CurvesTab::updateMisfit() {
+  // 1. The sites with observed data and computed results, in chart order.
+  misfitOptions_.components = {showTE_, showTE_, showTM_, showTM_};
+  std::vector<ObservedSite> observed;
+  std::vector<std::size_t> chartOf;
+  if (computed_ && computed_->doneCount() > 0) {
+    for (std::size_t i = 0; i < sites_.size(); ++i) {
+      if (!observed_[i] || observed_[i]->sounding.periodS.empty()) continue;
+      const int node = sites_[i].node;
+      if (node < 2 || node - 1 > computed_->columnCount()) continue;
+      observed.push_back({sites_[i].name, node, observed_[i]->sounding});
+      chartOf.push_back(i);
+    }
+  }
+  misfit_ = computed_ ? quarvel::misfit(observed, *computed_, misfitOptions_) : MisfitSummary();
+  // 2. Each chart's title line, then the status line.
+  for (const auto& c : charts_) c->setMisfitText(QString());
+  for (std::size_t s = 0; s < misfit_.sites.size(); ++s) {
+    const SiteMisfit& site = misfit_.sites[s];
+    if (site.points > 0)
+      charts_[chartOf[s]]->setMisfitText(QStringLiteral("RMS ") + rmsText(site.rms()));
+  }
+  if (misfit_.points == 0) {
+    MisfitLabel->hide();
+    return;
+  }
+  int unmatched = 0;
+  int sitesWithPoints = 0;
+  for (const SiteMisfit& site : misfit_.sites) {
+    unmatched += site.unmatchedPeriods;
+    if (site.points > 0) ++sitesWithPoints;
+  }
+  QString text = QStringLiteral("Misfit RMS %1 at %2 (%3 values; error floor %4 % and %5 deg)")
+                     .arg(rmsText(misfit_.rms()),
+                          sitesWithPoints == 1 ? QStringLiteral("1 site")
+                                               : QStringLiteral("%1 sites").arg(sitesWithPoints))
+                     .arg(misfit_.points)
+                     .arg(floorText(misfitOptions_.rhoFloor * 100.0),
+                          QString::fromStdString(formatFixed(misfitOptions_.phaseFloorDeg, 0, 2)));
+  if (unmatched > 0)
+    text += QStringLiteral("; %1 observed period%2 without a computed one")
+                .arg(unmatched)
+                .arg(unmatched == 1 ? QString() : QStringLiteral("s"));
+  MisfitLabel->setText(text);
+  MisfitLabel->show();
 }
 
 }  // namespace quarvel

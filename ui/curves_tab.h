@@ -1,16 +1,22 @@
 #pragma once
-// The Curves TE tab: one sounding chart per site, observed curves from a curve file and the
-// computed curves of Calculate, and the common axis ranges.
+// The Curves tab: two charts per site (apparent resistivity, and phase beneath it), the
+// observed data of a curve file or of EDI files, the computed curves of Calculate in the modes
+// chosen, the misfit between them, and the common axis ranges.
 
 #include <QObject>
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "model/curve_file.h"
+#include "model/edi_file.h"
+#include "model/misfit.h"
+#include "model/model_store.h"
 #include "numerics/mesh_model.h"
 #include "numerics/pipeline.h"
+#include "numerics/response_set.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,16 +30,29 @@ namespace quarvel {
 class FileNameEdit;
 class SoundingChart;
 
-/// The Curves TE tab. Chart k belongs to site k of the last calculation and to block k of
-/// the curve file. A chart shows when the last calculation had its site or the curve file
-/// declares it; its title is the site's name from the site table, or, for a chart without a
-/// site, the name the curve file gives its block.
+/// An EDI file and the row of the model's site table it is read onto (1..12).
+struct EdiPlacement {
+  QString path;
+  int siteRow = 0;
+};
+
+/// The Curves tab. Chart k belongs to site k of the last calculation, to block k of the
+/// curve file and to the EDI file placed on row k of the site table. A chart shows when the
+/// last calculation had its site, the curve file declares it or an EDI file was placed on
+/// it; its title is the site's name from the site table, or, for a chart without a site of
+/// the last calculation, the name its observed data came with.
+///
+/// Misfit: at each chart with observed data and a computed site, the RMS of (observed -
+/// computed) / error over the components shown (the modes chosen), each error raised to the
+/// error floor; shown at the right end of the chart's title line ("RMS 1.234") and, over all
+/// sites, in the status line.
 class CurvesTab : public QObject {
   Q_OBJECT
 
  public:
-  /// Builds the tab's bar and charts on `sheet`; messages go to `status`.
-  CurvesTab(QWidget* sheet, QStatusBar* status, QObject* parent = nullptr);
+  /// Builds the tab's bars and charts on `sheet`; the sites of `store` take EDI files;
+  /// messages go to `status`.
+  CurvesTab(QWidget* sheet, QStatusBar* status, const ModelStore& store, QObject* parent = nullptr);
   ~CurvesTab() override;
 
   QWidget* Panel5 = nullptr;              // bar of the Curves TE tab
@@ -45,36 +64,80 @@ class CurvesTab : public QObject {
   QLabel* Label13 = nullptr;              // "log(y axis)"
   QLineEdit* Edit14 = nullptr;            // lower bound of the vertical axes, log10 ohm-m
   QLineEdit* Edit15 = nullptr;            // upper bound of the vertical axes, log10 ohm-m
-  QScrollArea* ScrollBox2 = nullptr;      // scroll box holding the twelve charts
+  QWidget* ObservedBar = nullptr;         // second bar: EDI files, error floor, phase range
+  QPushButton* EdiButton = nullptr;       // "EDI files...": reads EDI files onto the sites
+  QLabel* FloorLabel = nullptr;           // "error floor (%)"
+  QLineEdit* ErrorFloorEdit = nullptr;    // error floor of the misfit, % of apparent resistivity
+  QLabel* PhaseFloorLabel = nullptr;      // the matching phase floor, degrees
+  QLabel* PhaseLabel = nullptr;           // "phase (deg)"
+  QLineEdit* PhaseMinEdit = nullptr;      // lower bound of the phase axes, degrees
+  QLineEdit* PhaseMaxEdit = nullptr;      // upper bound of the phase axes, degrees
+  QScrollArea* ScrollBox2 = nullptr;      // scroll box holding the twelve sites' charts
+  QLabel* MisfitLabel = nullptr;          // overall misfit, at the right of the status line
 
-  /// Sounding chart k (1..12).
+  /// Charts of site k (1..12).
   SoundingChart& chart(int k) const;
 
-  /// Reads the curve file `path`: every chart's observed points and names are cleared, then
-  /// the blocks fill the charts in file order; a reader's warning shows in the status line;
-  /// then Adjust. A file that cannot be read changes no chart.
+  /// Reads the curve file `path`: every chart's observed data and names are cleared (EDI data
+  /// too), then the blocks fill the charts in file order; a reader's warning shows in the
+  /// status line; then Adjust. A file that cannot be read changes no chart.
   void loadCurveFile(const QString& path);
-  /// Adjust: sets the axis ranges of all twelve charts from the four range boxes.
+  /// "EDI files...": asks for EDI files, proposes a site for each by name, lets the user
+  /// place them (and choose the swap and the strike), then reads them as loadEdiFiles.
+  void chooseEdiFiles(QWidget* window);
+  /// Reads every EDI file of `placements` with `options` onto the chart of its site row
+  /// (replacing what that chart observed; other charts keep theirs), then Adjust. Throws,
+  /// changing nothing, when a file cannot be read (the message names the file and line), a
+  /// row is not a site of the model, or two files go to one site.
+  void loadEdiFiles(const std::vector<EdiPlacement>& placements, const EdiReadOptions& options);
+  /// Adjust: sets the axis ranges of all twelve sites' charts from the range boxes.
   void adjust();
 
-  /// A calculation of these sites starts: every computed curve is emptied, and the charts of
-  /// the sites show, titled with their names.
-  void beginCalculation(const std::vector<Site>& sites);
-  /// Adds a period to the computed curve of every site of the calculation.
+  /// A calculation of `model` in `modes` (and the tipper) starts: every computed curve is
+  /// emptied, and the charts of the sites show, titled with their names.
+  void beginCalculation(const MeshModel& model, const std::vector<Mode>& modes, bool tipper);
+  /// Adds a period to the computed curves of every site of the calculation.
   void showPeriod(const PeriodResult& period);
-  /// A new model was read: the computed curves and the site names go; the observed curves of
-  /// the curve file stay.
+  /// A new model was read: the computed curves and the site names go; the observed data
+  /// stay.
   void forgetModel();
 
- private:
-  /// Shows and titles the charts after the sites or the curve file changed.
-  void refreshCharts();
+  /// Shows the curves of the modes asked for (and takes them into the misfit).
+  void setShownModes(bool te, bool tm);
+  /// The error floor was edited: reads it (0 to below 1000 %) and works the misfit out again.
+  void errorFloorEdited();
+  /// The misfit of the sites shown, as it stands (no sites without observed data and
+  /// computed results).
+  const MisfitSummary& misfit() const { return misfit_; }
+  /// The error floor and components of the misfit.
+  const MisfitOptions& misfitOptions() const { return misfitOptions_; }
 
+ private:
+  /// Observed data of a chart, and where they came from.
+  struct Observed {
+    Sounding sounding;
+    QString name;  // the site name to show when no calculation names the chart
+    bool fromEdi = false;
+  };
+
+  void buildObservedBar(QWidget* sheet);
+  /// Shows and titles the charts after the sites or the observed data changed.
+  void refreshCharts();
+  /// Works the misfit out again and shows it.
+  void updateMisfit();
+
+  const ModelStore& store_;
   QStatusBar* status_;
   std::array<std::unique_ptr<SoundingChart>, SoundingChartCount> charts_;
-  std::vector<Site> sites_;                                // of the last calculation
-  int declaredSites_ = 0;                                  // of the curve file
-  std::array<QString, SoundingChartCount> observedNames_;  // block names of the curve file
+  std::vector<Site> sites_;              // of the last calculation
+  std::optional<ResponseSet> computed_;  // its results so far
+  int declaredSites_ = 0;                // of the curve file
+  std::array<std::optional<Observed>, SoundingChartCount> observed_;
+  bool showTE_ = true;
+  bool showTM_ = false;
+  MisfitOptions misfitOptions_;
+  MisfitSummary misfit_;
+  QString ediFolder_;  // where the last EDI files were chosen
 };
 
 }  // namespace quarvel

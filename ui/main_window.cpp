@@ -3,22 +3,30 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineSeries>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QScatterSeries>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "numerics/diagnostics.h"
 #include "ui/calculation.h"
+#include "ui/colour_bar.h"
 #include "ui/curves_tab.h"
 #include "ui/diagnostics_tab.h"
 #include "ui/dialogs.h"
 #include "ui/error_box.h"
+#include "ui/exports.h"
 #include "ui/file_name_edit.h"
 #include "ui/graph_tab.h"
 #include "ui/help_tab.h"
@@ -87,16 +95,37 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   phaseTab_ =
       std::make_unique<ResultTab>(TabSheet5, *binding_, store.StringGrid10, "StringGrid10",
                                   QStringLiteral("Phase TE table"), Mode::TE, Quantity::Phase);
-  curvesTab_ = std::make_unique<CurvesTab>(TabSheet4, status);
+  rhoTMTab_ = std::make_unique<ResultTab>(RhoTMSheet, *binding_, "RhoTMGrid",
+                                          QStringLiteral("Rho TM table"), Mode::TM,
+                                          Quantity::ApparentResistivity);
+  phaseTMTab_ =
+      std::make_unique<ResultTab>(PhaseTMSheet, *binding_, "PhaseTMGrid",
+                                  QStringLiteral("Phase TM table"), Mode::TM, Quantity::Phase);
+  const auto [tipperRe, tipperIm] = buildTipperSheet();
+  tipperReTab_ =
+      std::make_unique<ResultTab>(tipperRe, *binding_, "TipperReGrid",
+                                  QStringLiteral("Tipper Re table"), Mode::TE, Quantity::TipperRe);
+  tipperImTab_ =
+      std::make_unique<ResultTab>(tipperIm, *binding_, "TipperImGrid",
+                                  QStringLiteral("Tipper Im table"), Mode::TE, Quantity::TipperIm);
+  // Both parts of a node and period stand at the same place of their tables.
+  tipperReTab_->grid()->linkScrolling(tipperImTab_->grid(), Qt::Horizontal);
+  tipperReTab_->grid()->linkScrolling(tipperImTab_->grid(), Qt::Vertical);
+  curvesTab_ = std::make_unique<CurvesTab>(TabSheet4, status, store);
   helpTab_ = std::make_unique<HelpTab>(TabSheet7);
   diagnosticsTab_ = std::make_unique<DiagnosticsTab>(TabSheet8);
   calculation_ = std::make_unique<Calculation>(
       Calculation::Controls{meshTab_->Button1, meshTab_->StopButton, meshTab_->AutoCheckBox,
-                            meshTab_->ProgressBar1},
-      *binding_, *meshTab_, std::vector<ResultTab*>{rhoTab_.get(), phaseTab_.get()}, *curvesTab_,
-      status);
+                            meshTab_->ProgressBar1, meshTab_->ModeBox, meshTab_->TipperCheckBox},
+      *binding_, *meshTab_,
+      std::vector<ResultTab*>{rhoTab_.get(), phaseTab_.get(), rhoTMTab_.get(), phaseTMTab_.get(),
+                              tipperReTab_.get(), tipperImTab_.get()},
+      *curvesTab_, status);
   buildNoticePanel();
   adoptControls();
+  exports_ = std::make_unique<Exports>(
+      Exports::Sources{this, PageControl1, TabSheet2, Chart0, colourBar, StringGrid6, status});
+  menuBar()->addMenu(exports_->menu());
   connectHandlers();
 
   // 2. The floating panels lie above the tabs.
@@ -104,8 +133,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Panel8->raise();
   Panel7->raise();
 
-  // 3. Size and place; the status line lies below the client area.
-  resize(ClientWidth, ClientHeight + status->sizeHint().height());
+  // 3. Size and place; the menu bar lies above the client area, the status line below it.
+  resize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight + status->sizeHint().height());
   move(-2, 55);
 
   runGuarded([this] { FormCreate(); });
@@ -113,6 +142,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
   // 4. No smaller than the bars of the tabs (the notice fits too): no control is cut off.
   const int barsWidth = std::max({Panel4->childrenRect().right(), Panel5->childrenRect().right(),
+                                  ObservedBar->childrenRect().right(),
                                   Panel1->minimumSizeHint().width(), Panel7->width()}) +
                         9;
   PageControl1->setMinimumSize(barsWidth, MinClientHeight);
@@ -122,6 +152,7 @@ TForm1::~TForm1() {
   // The calculation stops first; then the controls and their bindings go while the store
   // they show still exists.
   calculation_.reset();
+  exports_.reset();
   const QList<QWidget*> controls = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (QWidget* control : controls) delete control;
 }
@@ -142,6 +173,10 @@ QString TForm1::chosenSaveFile() const {
   return meshTab_->chosenFile();
 }
 
+Exports& TForm1::exports() const {
+  return *exports_;
+}
+
 QChartView* TForm1::soundingChart(int k) const {
   return soundingCharts_.at(static_cast<std::size_t>(k - 1));
 }
@@ -152,6 +187,14 @@ QScatterSeries* TForm1::observedSeries(int k) const {
 
 QLineSeries* TForm1::computedSeries(int k) const {
   return computedSeries_.at(static_cast<std::size_t>(k - 1));
+}
+
+SoundingChart& TForm1::siteCharts(int k) const {
+  return curvesTab_->chart(k);
+}
+
+const MisfitSummary& TForm1::misfit() const {
+  return curvesTab_->misfit();
 }
 
 void TForm1::buildFrame() {
@@ -169,6 +212,33 @@ void TForm1::buildFrame() {
     PageControl1->addTab(*member, QString::fromLatin1(name));
   }
   PageControl1->setCurrentIndex(0);
+  // The tabs of the TM mode and the tipper join when they are chosen (ModeBoxChange).
+  for (auto [member, name] : {std::pair{&RhoTMSheet, "RhoTMSheet"},
+                              {&PhaseTMSheet, "PhaseTMSheet"},
+                              {&TipperSheet, "TipperSheet"}}) {
+    createNamed(*member, name, PageControl1);
+    (*member)->hide();
+  }
+}
+
+std::pair<QWidget*, QWidget*> TForm1::buildTipperSheet() {
+  // The real part above the imaginary part, each table under its caption.
+  auto* layout = new QVBoxLayout(TipperSheet);
+  layout->setContentsMargins(0, 4, 0, 0);
+  layout->setSpacing(4);
+  std::array<QWidget*, 2> areas{};
+  const std::array<QString, 2> captions = {
+      QStringLiteral("Tipper Re: real part of Tzy = Hz/Hy (Wiese convention: the real arrow "
+                     "points away from a conductor)"),
+      QStringLiteral("Tipper Im: imaginary part of Tzy = Hz/Hy")};
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto* caption = new QLabel(captions[i], TipperSheet);
+    caption->setContentsMargins(6, 0, 0, 0);
+    layout->addWidget(caption);
+    areas[i] = new QWidget(TipperSheet);
+    layout->addWidget(areas[i], 1);
+  }
+  return {areas[0], areas[1]};
 }
 
 void TForm1::buildNoticePanel() {
@@ -235,6 +305,12 @@ void TForm1::adoptControls() {
 
   StringGrid5 = rhoTab_->grid();
   StringGrid10 = phaseTab_->grid();
+  RhoTMGrid = rhoTMTab_->grid();
+  PhaseTMGrid = phaseTMTab_->grid();
+  TipperReGrid = tipperReTab_->grid();
+  TipperImGrid = tipperImTab_->grid();
+  ModeBox = mesh.ModeBox;
+  TipperCheckBox = mesh.TipperCheckBox;
 
   const GraphTab& graph = *graphTab_;
   Panel4 = graph.Panel4;
@@ -288,6 +364,12 @@ void TForm1::adoptControls() {
   Edit14 = curves.Edit14;
   Edit15 = curves.Edit15;
   ScrollBox2 = curves.ScrollBox2;
+  ObservedBar = curves.ObservedBar;
+  EdiButton = curves.EdiButton;
+  ErrorFloorEdit = curves.ErrorFloorEdit;
+  PhaseMinEdit = curves.PhaseMinEdit;
+  PhaseMaxEdit = curves.PhaseMaxEdit;
+  MisfitLabel = curves.MisfitLabel;
   const std::array<QChartView**, 12> charts = {&Chart1, &Chart2,  &Chart3,  &Chart4,
                                                &Chart5, &Chart6,  &Chart7,  &Chart8,
                                                &Chart9, &Chart10, &Chart11, &Chart12};
@@ -331,6 +413,8 @@ void TForm1::connectHandlers() {
   connectClick(Button1, this, &TForm1::Button1Click);
   connectClick(StopButton, this, &TForm1::StopButtonClick);
   connectGuarded(AutoCheckBox, &QCheckBox::clicked, this, &TForm1::AutoCheckBoxClick);
+  connectGuarded(ModeBox, &QComboBox::currentIndexChanged, this, &TForm1::ModeBoxChange);
+  connectGuarded(TipperCheckBox, &QCheckBox::toggled, this, &TForm1::ModeBoxChange);
   connectClick(Button20, this, &TForm1::Button20Click);
   connectClick(Button5, this, &TForm1::Button5Click);
   connectClick(Button9, this, &TForm1::Button9Click);
@@ -354,6 +438,9 @@ void TForm1::connectHandlers() {
     runGuarded([this, &path] { FileNameEdit2AcceptFileName(path); });
   });
   connectClick(Button3, this, &TForm1::Button3Click);
+  connectClick(EdiButton, this, &TForm1::EdiButtonClick);
+  connectGuarded(ErrorFloorEdit, &QLineEdit::editingFinished, this,
+                 &TForm1::ErrorFloorEditEditingDone);
 
   connectClick(Button16, this, &TForm1::Button16Click);
   connectClick(Button17, this, &TForm1::Button17Click);
@@ -362,6 +449,10 @@ void TForm1::connectHandlers() {
 
   connect(meshTab_.get(), &MeshTab::meshLoaded, this, &TForm1::resetModelViews);
   connect(calculation_.get(), &Calculation::finished, this, &TForm1::calculationFinished);
+  CalculationRunner& runner = calculation_->runner();
+  connect(&runner, &CalculationRunner::started, exports_.get(), &Exports::calculationStarted);
+  connect(&runner, &CalculationRunner::periodDone, exports_.get(), &Exports::periodComputed);
+  connect(&runner, &CalculationRunner::ended, exports_.get(), &Exports::calculationEnded);
 }
 
 void TForm1::FormCreate() {
@@ -435,15 +526,17 @@ void TForm1::FormResize() {
 }
 
 void TForm1::placeFloatingPanels() {
-  // Each panel keeps its place while it fits, and moves up and left as far as needed.
+  // Each panel keeps its place in the client area (below the menu bar) while it fits, and
+  // moves up and left as far as needed.
   const QPoint places[] = {{24, 216}, {232, 176}, {32, 232}};
   QWidget* panels[] = {Panel6, Panel7, Panel8};
+  const int top = menuBar()->isHidden() ? 0 : menuBar()->sizeHint().height();
   for (int i = 0; i < 3; ++i) {
     QWidget* panel = panels[i];
     if (panel == nullptr) continue;
     const int x = std::max(0, std::min(places[i].x(), width() - panel->width()));
-    const int y = std::max(0, std::min(places[i].y(), height() - panel->height()));
-    panel->move(x, y);
+    const int y = std::max(0, std::min(places[i].y(), height() - top - panel->height()));
+    panel->move(x, top + y);
   }
 }
 
@@ -470,8 +563,12 @@ void TForm1::FormCloseQuery(bool& canClose) {
 }
 
 void TForm1::resetModelViews() {
+  exports_->forgetResults();
   graphTab_->clearPlot();
   curvesTab_->forgetModel();
+  for (ResultTab* tab :
+       {rhoTMTab_.get(), phaseTMTab_.get(), tipperReTab_.get(), tipperImTab_.get()})
+    tab->followShape(binding_->store().StringGrid5);
   calculation_->modelReplaced();
 }
 
@@ -532,12 +629,44 @@ void TForm1::AutoCheckBoxClick() {
   calculation_->setAutomatic(AutoCheckBox->isChecked());
 }
 
+void TForm1::ModeBoxChange() {
+  const std::vector<Mode> modes = modesOfChoice(ModeBox->currentIndex());
+  const bool te = std::find(modes.begin(), modes.end(), Mode::TE) != modes.end();
+  const bool tm = std::find(modes.begin(), modes.end(), Mode::TM) != modes.end();
+  TipperCheckBox->setEnabled(te);
+  const bool tipper = te && TipperCheckBox->isChecked();
+  // 1. The tables of what is chosen follow Phase TE, in this order.
+  int at = PageControl1->indexOf(TabSheet5) + 1;
+  for (auto [sheet, caption, shown] : {std::tuple{RhoTMSheet, "Rho TM", tm},
+                                       {PhaseTMSheet, "Phase TM", tm},
+                                       {TipperSheet, "Tipper", tipper}}) {
+    const int index = PageControl1->indexOf(sheet);
+    if (shown && index < 0) PageControl1->insertTab(at, sheet, QString::fromLatin1(caption));
+    if (!shown && index >= 0) PageControl1->removeTab(index);
+    if (shown) ++at;
+  }
+  // 2. The curves of the modes chosen.
+  curvesTab_->setShownModes(te, tm);
+  PageControl1->setTabText(PageControl1->indexOf(TabSheet4),
+                           te && tm ? QStringLiteral("Curves TE and TM")
+                           : tm     ? QStringLiteral("Curves TM")
+                                    : QStringLiteral("Curves TE"));
+}
+
 void TForm1::FileNameEdit2AcceptFileName(const QString& path) {
   curvesTab_->loadCurveFile(path);
 }
 
 void TForm1::Button3Click() {
   curvesTab_->adjust();
+}
+
+void TForm1::EdiButtonClick() {
+  curvesTab_->chooseEdiFiles(this);
+}
+
+void TForm1::ErrorFloorEditEditingDone() {
+  curvesTab_->errorFloorEdited();
 }
 
 void TForm1::Button4Click() {

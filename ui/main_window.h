@@ -6,11 +6,14 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <utility>
 
+#include "model/misfit.h"
 #include "model/model_store.h"
 
 class QChartView;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
@@ -28,12 +31,14 @@ class Calculation;
 class ColourBar;
 class CurvesTab;
 class DiagnosticsTab;
+class Exports;
 class FileNameEdit;
 class GraphTab;
 class HelpTab;
 class MeshTab;
 class PointMarks;
 class ResultTab;
+class SoundingChart;
 class StoreBinding;
 class StringGridView;
 
@@ -58,12 +63,19 @@ class TForm1 : public QMainWindow {
   /// The file that Save to... (or Ctrl+S) last wrote, empty before the first.
   QString chosenSaveFile() const;
 
+  /// The Export menu and the exports behind it.
+  Exports& exports() const;
+
   /// Sounding chart k (1..12).
   QChartView* soundingChart(int k) const;
   /// Observed series of sounding chart k (1..12): red dots from a curve file.
   QScatterSeries* observedSeries(int k) const;
   /// Computed series of sounding chart k (1..12): blue line from Calculate.
   QLineSeries* computedSeries(int k) const;
+  /// Both charts of site k (1..12): apparent resistivity and phase, both modes.
+  SoundingChart& siteCharts(int k) const;
+  /// The misfit of the observed data shown against the last calculation.
+  const MisfitSummary& misfit() const;
 
   // ---- Frame ----
   QTabWidget* PageControl1 = nullptr;  // the tabs, filling the client area
@@ -71,6 +83,9 @@ class TForm1 : public QMainWindow {
   QWidget* TabSheet2 = nullptr;        // "Graph": model section plot
   QWidget* TabSheet3 = nullptr;        // "Rho TE": apparent resistivity table
   QWidget* TabSheet5 = nullptr;        // "Phase TE": phase table
+  QWidget* RhoTMSheet = nullptr;       // "Rho TM": TM apparent resistivity (when TM is chosen)
+  QWidget* PhaseTMSheet = nullptr;     // "Phase TM": TM phase (when TM is chosen)
+  QWidget* TipperSheet = nullptr;      // "Tipper": real and imaginary parts (when chosen)
   QWidget* TabSheet4 = nullptr;        // "Curves TE": sounding curve charts
   QWidget* TabSheet7 = nullptr;        // "Help": format notes and examples
   QWidget* TabSheet8 = nullptr;        // diagnostics of the numerical core
@@ -86,6 +101,8 @@ class TForm1 : public QMainWindow {
   FileNameEdit* FileNameEdit3 = nullptr;  // mesh-file box; accepting a file reads it
   QPushButton* Button1 = nullptr;         // "Calculate": computes the model for every period
   QCheckBox* AutoCheckBox = nullptr;      // "Auto": calculate again after every committed edit
+  QComboBox* ModeBox = nullptr;           // modes to compute and show: TE, TM, TE and TM
+  QCheckBox* TipperCheckBox = nullptr;    // "Tipper": also compute the tipper (with TE)
   QPushButton* StopButton = nullptr;     // "Stop": ends a running calculation (shown while it runs)
   QProgressBar* ProgressBar1 = nullptr;  // calculation progress, shown only while Calculate runs
   QPushButton* Button20 = nullptr;       // "Exit": closes the window, at the right end of the bar
@@ -122,6 +139,10 @@ class TForm1 : public QMainWindow {
   // ---- Result tables ----
   StringGridView* StringGrid5 = nullptr;   // Rho TE: apparent resistivity, ohm-m, node x period
   StringGridView* StringGrid10 = nullptr;  // Phase TE: phase, degrees, node column x period
+  StringGridView* RhoTMGrid = nullptr;     // Rho TM: apparent resistivity, ohm-m
+  StringGridView* PhaseTMGrid = nullptr;   // Phase TM: phase, degrees
+  StringGridView* TipperReGrid = nullptr;  // Tipper: real part of Hz/Hy of every node
+  StringGridView* TipperImGrid = nullptr;  // Tipper: imaginary part of Hz/Hy of every node
 
   // ---- Graph tab ----
   QWidget* Panel4 = nullptr;           // bar of the Graph tab
@@ -174,6 +195,12 @@ class TForm1 : public QMainWindow {
   QLabel* Label13 = nullptr;              // "log(y axis)"
   QLineEdit* Edit14 = nullptr;            // lower bound of the vertical axes, log10 ohm-m
   QLineEdit* Edit15 = nullptr;            // upper bound of the vertical axes, log10 ohm-m
+  QWidget* ObservedBar = nullptr;         // second bar: EDI files, error floor, phase range
+  QPushButton* EdiButton = nullptr;       // "EDI files...": reads EDI files onto the sites
+  QLineEdit* ErrorFloorEdit = nullptr;    // error floor of the misfit, % of apparent resistivity
+  QLineEdit* PhaseMinEdit = nullptr;      // lower bound of the phase axes, degrees
+  QLineEdit* PhaseMaxEdit = nullptr;      // upper bound of the phase axes, degrees
+  QLabel* MisfitLabel = nullptr;          // overall misfit in the status line
   QScrollArea* ScrollBox2 = nullptr;      // scroll box holding the twelve charts
   QChartView* Chart1 = nullptr;           // sounding curves of site 1
   QChartView* Chart2 = nullptr;           // sounding curves of site 2
@@ -266,11 +293,18 @@ class TForm1 : public QMainWindow {
   void StopButtonClick();
   /// Auto switched: calculate again after every committed edit of the model.
   void AutoCheckBoxClick();
+  /// Modes or tipper chosen: the tabs and curves of what is chosen show (the TE tables
+  /// always); with Auto on the choice is calculated.
+  void ModeBoxChange();
 
   /// Reads the curve file `path` into the sounding charts, then runs Adjust.
   void FileNameEdit2AcceptFileName(const QString& path);
   /// Adjust of the Curves TE tab: sets the axis ranges of the twelve charts.
   void Button3Click();
+  /// EDI files...: reads EDI files of observed data onto the model's sites.
+  void EdiButtonClick();
+  /// Error floor edited: the misfit is worked out again.
+  void ErrorFloorEditEditingDone();
 
   /// Plot: draws the model section, the topography line, the sites and the node numbers
   /// (needs a model).
@@ -308,6 +342,8 @@ class TForm1 : public QMainWindow {
  private:
   void buildFrame();
   void buildNoticePanel();
+  /// Lays out the tipper tab: the areas of its real and imaginary tables.
+  std::pair<QWidget*, QWidget*> buildTipperSheet();
   /// Takes the controls of the tab classes under their names.
   void adoptControls();
   /// Connects every control to its handler.
@@ -323,10 +359,15 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<GraphTab> graphTab_;
   std::unique_ptr<ResultTab> rhoTab_;
   std::unique_ptr<ResultTab> phaseTab_;
+  std::unique_ptr<ResultTab> rhoTMTab_;
+  std::unique_ptr<ResultTab> phaseTMTab_;
+  std::unique_ptr<ResultTab> tipperReTab_;
+  std::unique_ptr<ResultTab> tipperImTab_;
   std::unique_ptr<CurvesTab> curvesTab_;
   std::unique_ptr<HelpTab> helpTab_;
   std::unique_ptr<DiagnosticsTab> diagnosticsTab_;
   std::unique_ptr<Calculation> calculation_;
+  std::unique_ptr<Exports> exports_;
   std::array<QChartView*, 12> soundingCharts_{};
   std::array<QScatterSeries*, 12> observedSeries_{};
   std::array<QLineSeries*, 12> computedSeries_{};

@@ -1,6 +1,7 @@
 #include "ui/mesh_tab.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -66,6 +67,21 @@ void MeshTab::buildTopBar(QWidget* sheet) {
   AutoCheckBox->setToolTip(
       QStringLiteral("Calculate again in the background after every edit of a cell or count"));
   bar->addWidget(AutoCheckBox, 0, Qt::AlignVCenter);
+  bar->addSpacing(12);
+  // The modes to compute: TE alone unless the user asks for more.
+  QUARVEL_CREATE(ModeBox, Panel1);
+  ModeBox->addItems({QStringLiteral("TE"), QStringLiteral("TM"), QStringLiteral("TE and TM")});
+  ModeBox->setToolTip(QStringLiteral(
+      "Modes Calculate computes and the tabs show: TE (E along strike), TM (H along strike) "
+      "or both"));
+  ModeBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  bar->addWidget(ModeBox, 0, Qt::AlignVCenter);
+  bar->addSpacing(8);
+  QUARVEL_CREATE(TipperCheckBox, Panel1);
+  TipperCheckBox->setText(QStringLiteral("Tipper"));
+  TipperCheckBox->setToolTip(
+      QStringLiteral("Also compute the tipper Hz/Hy of the TE field (with TE or TE and TM)"));
+  bar->addWidget(TipperCheckBox, 0, Qt::AlignVCenter);
   bar->addSpacing(12);
   QUARVEL_CREATE(StopButton, Panel1);
   placeButton(StopButton, 0, 0, 75, 25, QStringLiteral("Stop"));

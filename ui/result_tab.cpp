@@ -3,7 +3,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <stdexcept>
+#include <utility>
 
+#include "model/number_text.h"
 #include "model/response_tables.h"
 #include "model/text_table.h"
 #include "ui/store_binding.h"
@@ -29,16 +31,52 @@ const DArray& valuesOf(const ModeResponse& response, Quantity quantity) {
   throw std::logic_error("unknown quantity");
 }
 
+// A cell of `quantity`: the tipper, a fraction of one, with three decimals.
+std::string cellText(Quantity quantity, long double value) {
+  if (quantity == Quantity::TipperRe || quantity == Quantity::TipperIm)
+    return formatFixed(value, 6, 3);
+  return resultCellText(value);
+}
+
 }  // namespace
 
 ResultTab::ResultTab(QWidget* sheet, StoreBinding& binding, TextTable& table, const char* gridName,
                      const QString& tableName, Mode mode, Quantity quantity, QObject* parent)
     : QObject(parent), table_(table), mode_(mode), quantity_(quantity) {
+  build(sheet, binding, gridName, tableName);
+}
+
+ResultTab::ResultTab(QWidget* sheet, StoreBinding& binding, const char* gridName,
+                     const QString& tableName, Mode mode, Quantity quantity, QObject* parent)
+    : ResultTab(std::make_unique<TextTable>(5, 5), sheet, binding, gridName, tableName, mode,
+                quantity, parent) {}
+
+ResultTab::ResultTab(std::unique_ptr<TextTable> own, QWidget* sheet, StoreBinding& binding,
+                     const char* gridName, const QString& tableName, Mode mode, Quantity quantity,
+                     QObject* parent)
+    : QObject(parent), own_(std::move(own)), table_(*own_), mode_(mode), quantity_(quantity) {
+  build(sheet, binding, gridName, tableName);
+}
+
+void ResultTab::build(QWidget* sheet, StoreBinding& binding, const char* gridName,
+                      const QString& tableName) {
   auto* layout = new QVBoxLayout(sheet);
   layout->setContentsMargins(0, 0, 0, 0);
   createNamed(grid_, gridName, sheet);
-  grid_->setGridModel(binding.gridModel(table, tableName, false));
+  grid_->setGridModel(binding.gridModel(table_, tableName, false));
+  grid_->setGridColumnWidth(0, 30);
   layout->addWidget(grid_);
+}
+
+ResultTab::~ResultTab() = default;
+
+void ResultTab::followShape(const TextTable& shape) {
+  if (!own_) return;
+  grid_->gridModel()->beginTableChange();
+  table_ = shape;
+  for (int row = 1; row < table_.rowCount(); ++row)
+    for (int column = 1; column < table_.columnCount(); ++column) table_.setCell(column, row, {});
+  grid_->gridModel()->endTableChange();
 }
 
 void ResultTab::clearResults() {
@@ -49,8 +87,9 @@ void ResultTab::clearResults() {
 
 void ResultTab::showPeriod(const PeriodResult& period) {
   const DArray& values = valuesOf(period.of(mode_), quantity_);
+  if (values.length() == 0 || period.k >= table_.rowCount()) return;
   for (int c = 1; c < table_.columnCount() && static_cast<std::size_t>(c) < values.length(); ++c)
-    table_.setCell(c, period.k, resultCellText(values[static_cast<std::size_t>(c)]));
+    table_.setCell(c, period.k, cellText(quantity_, values[static_cast<std::size_t>(c)]));
   grid_->gridModel()->rowTextsChanged(period.k);
 }
 

@@ -1,11 +1,15 @@
 // Builds the workbench window, drives it through a typical session and saves a PNG of
 // every tab and of the states worth seeing (a calculation running and stopped, the
-// questions, the smallest window). Used by tools/screenshots.sh under a virtual X display.
+// questions, the export dialog, the smallest window, both modes with EDI data and the
+// misfit). Used by tools/screenshots.sh under a virtual X display.
 //
 // usage: quarvel_screenshots <output directory> <examples directory>
 
+#include <QAction>
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -26,7 +31,9 @@
 #include "model/mesh_file.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "ui/edi_dialog.h"
 #include "ui/error_box.h"
+#include "ui/exports.h"
 #include "ui/file_name_edit.h"
 #include "ui/main_window.h"
 #include "ui/string_grid.h"
@@ -75,6 +82,29 @@ void grabNextModal(QWidget& window, const QDir& out, const QString& name, bool& 
     std::printf("saved %s\n", qPrintable(path));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(box, &escape);
+  });
+}
+
+// The window with the next modal box pasted over it (as grabNextModal), then the box
+// accepted by Return (its default button).
+void grabNextModalAndAccept(QWidget& window, const QDir& out, const QString& name, bool& ok) {
+  QTimer::singleShot(300, [&window, out, name, &ok] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr) {
+      std::printf("FAILED no modal box for %s\n", qPrintable(name));
+      ok = false;
+      return;
+    }
+    QPixmap shot = window.grab();
+    QPainter painter(&shot);
+    const QPoint at = window.mapFromGlobal(box->mapToGlobal(QPoint(0, 0)));
+    painter.drawPixmap(at, box->grab());
+    painter.end();
+    const QString path = out.filePath(name + QStringLiteral(".png"));
+    ok = shot.save(path) && ok;
+    std::printf("saved %s\n", qPrintable(path));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
   });
 }
 
@@ -202,6 +232,10 @@ int main(int argc, char** argv) {
   form.Button4->click();
   ok = saveWidget(form, out, QStringLiteral("19-graph-fine-mesh")) && ok;
 
+  // The chart export dialog, as Ctrl+E opens it on the Graph tab.
+  grabNextModal(form, out, QStringLiteral("19-graph-export-dialog"), ok);
+  form.exports().chartAction->trigger();
+
   // The smallest window: nothing cut off, the wide tabs scroll.
   form.resize(form.minimumSize());
   for (QWidget* tab : {form.TabSheet1, form.TabSheet2, form.TabSheet4, form.TabSheet7}) {
@@ -211,5 +245,62 @@ int main(int argc, char** argv) {
                         fileStem(form.PageControl1->tabText(form.PageControl1->indexOf(tab)))) &&
          ok;
   }
+
+  // Field data: the example model in both modes with the tipper, the EDI files of its five
+  // sites placed by name in the placement dialog, their misfit.
+  form.resize(1252, 654 + form.statusBar()->sizeHint().height());
+  form.PageControl1->setCurrentWidget(form.TabSheet1);
+  form.FileNameEdit3->acceptFile(examples.filePath(QStringLiteral("example.msh")));
+  form.ModeBox->setCurrentIndex(2);
+  form.TipperCheckBox->setChecked(true);
+  ok = saveWidget(form, out, QStringLiteral("21-modes-te-and-tm-with-tipper")) && ok;
+  form.Button1->click();
+  waitWhile([&form] { return form.calculating(); }, 60000);
+  form.PageControl1->setCurrentWidget(form.TabSheet4);
+  const QDir ediFolder(examples.filePath(QStringLiteral("edi")));
+  quarvel::setEdiDialogHooks({[&ediFolder](const QString&) {
+                                QStringList files;
+                                for (const QString& name : ediFolder.entryList(
+                                         {QStringLiteral("*.edi")}, QDir::Files, QDir::Name))
+                                  files << ediFolder.filePath(name);
+                                return files;
+                              },
+                              nullptr});
+  grabNextModalAndAccept(form, out, QStringLiteral("22-edi-placement-dialog"), ok);
+  form.EdiButton->click();
+  ok = saveWidget(form, out, QStringLiteral("23-curves-te-and-tm-with-edi-data")) && ok;
+  form.ScrollBox2->ensureVisible(0, 10000);
+  ok = saveWidget(form, out, QStringLiteral("24-curves-te-and-tm-scrolled")) && ok;
+  form.ScrollBox2->ensureVisible(0, 0);
+  {
+    // The charts of one site drawn at twice the size, to judge points, error bars and legend.
+    QWidget* area = form.ScrollBox2->widget();
+    const QRect site = form.soundingChart(3)->geometry().united(
+        form.findChild<QWidget*>(QStringLiteral("PhaseChart3"))->geometry());
+    QPixmap sharp(site.size() * 2);
+    sharp.setDevicePixelRatio(2.0);
+    sharp.fill(Qt::white);
+    area->render(&sharp, QPoint(), QRegion(site));
+    const QString path = out.filePath(QStringLiteral("24-site-mt07-enlarged.png"));
+    const bool saved = sharp.save(path);
+    std::printf("%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+    ok = saved && ok;
+  }
+  for (QWidget* tab : {form.RhoTMSheet, form.PhaseTMSheet, form.TipperSheet}) {
+    form.PageControl1->setCurrentWidget(tab);
+    ok = saveWidget(form, out,
+                    QStringLiteral("25-") +
+                        fileStem(form.PageControl1->tabText(form.PageControl1->indexOf(tab)))) &&
+         ok;
+  }
+  // TM alone, then the smallest window with the curves' two bars.
+  form.ModeBox->setCurrentIndex(1);
+  form.Button1->click();
+  waitWhile([&form] { return form.calculating(); }, 60000);
+  form.PageControl1->setCurrentWidget(form.TabSheet4);
+  form.ScrollBox2->ensureVisible(0, 0);
+  ok = saveWidget(form, out, QStringLiteral("26-curves-tm-only")) && ok;
+  form.resize(form.minimumSize());
+  ok = saveWidget(form, out, QStringLiteral("27-smallest-window-curves-te-and-tm")) && ok;
   return ok && errors == 0 ? 0 : 1;
 }

@@ -113,7 +113,8 @@ class TestStartupAndMesh : public QObject {
     QCOMPARE(form->centralWidget()->size(), QSize(1252, 654));
 
     QVERIFY(form->Panel7->isVisible());
-    QCOMPARE(form->Panel7->geometry(), QRect(232, 176, 896, 376));
+    QCOMPARE(form->Panel7->geometry().translated(-form->centralWidget()->pos()),
+             QRect(232, 176, 896, 376));
     QVERIFY(!form->Image1->pixmap().isNull());
     QVERIFY(!form->PageControl1->isEnabled());
     QCOMPARE(form->PageControl1->currentWidget(), form->TabSheet1);
@@ -201,7 +202,7 @@ class TestStartupAndMesh : public QObject {
     form->resize(form->width() + 100, form->height() + 60);
     QTRY_COMPARE(form->StringGrid3->width(), width + 100);
     check();
-    QCOMPARE(form->Panel6->pos(), QPoint(24, 216));
+    QCOMPARE(form->Panel6->pos() - form->centralWidget()->pos(), QPoint(24, 216));
   }
 
   void smallestWindowCutsNoControlOff() {
@@ -255,7 +256,7 @@ class TestStartupAndMesh : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(form->Panel1->width() - form->Button20->geometry().right() - 1, 12);
     QCOMPARE(form->FileNameEdit3->width(), 560);
-    QCOMPARE(form->Panel8->pos(), QPoint(32, 232));
+    QCOMPARE(form->Panel8->pos() - form->centralWidget()->pos(), QPoint(32, 232));
   }
 
   void meshFileFillsEveryTable() {
