@@ -156,23 +156,23 @@ BENCHMARK(BM_Stretched)
     ->Iterations(1)
     ->UseRealTime();
 
-// The modes on the example model, 13 periods, one thread: range(0) the mode set (0 TE, 1 TM,
-// 2 TE and TM, 3 TE and TM with the tipper).
+// The modes on the example model, 13 periods, one thread, the default (sparse) solver:
+// range(0) the mode set (0 TE, 1 TM, 2 TE and TM, 3 TE and TM with the tipper).
 void BM_ExampleModes(benchmark::State& state) {
-  runModel(state, exampleMesh(), SolverKind::Banded, 1, state.range(0));
+  runModel(state, exampleMesh(), SolverKind::Sparse, 1, state.range(0));
 }
 BENCHMARK(BM_ExampleModes)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The modes on a 100 x 200 stretched mesh, 13 periods: range(0) the mode set as above,
-// range(1) threads (0: every core). TE and TM together should take at most twice TE alone.
+// The modes on a 100 x 200 stretched mesh, 13 periods, the default (sparse) solver: range(0)
+// the mode set as above, range(1) threads (0: every core). TE and TM together should take at
+// most twice TE alone.
 void BM_StretchedModes(benchmark::State& state) {
-  runModel(state, stretchedMesh(100, 200), SolverKind::Banded, static_cast<int>(state.range(1)),
+  runModel(state, stretchedMesh(100, 200), SolverKind::Sparse, static_cast<int>(state.range(1)),
            state.range(0));
 }
 BENCHMARK(BM_StretchedModes)
     ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // The same meshes on the sparse path.

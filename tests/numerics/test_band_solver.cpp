@@ -11,48 +11,18 @@
 #include "numerics/errors.h"
 #include "numerics/solvers/band_lu.h"
 #include "numerics/solvers/dense_lu.h"
+#include "random_systems.h"
 
 namespace quarvel {
 namespace {
 
-// A small deterministic generator of coefficients in [-1, 1).
-class Coefficients {
- public:
-  explicit Coefficients(unsigned seed) : state_(seed) {}
-  long double next() {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<long double>(state_ >> 11) / 4503599627370496.0L - 1;
-  }
-  complex nextComplex() {
-    const long double re = next();
-    return complex{re, next()};
-  }
-
- private:
-  unsigned long long state_;
-};
+using test::randomSystem;
 
 // The same system as a dense matrix, for SolveComplexSystem.
 CCArray denseMatrix(const PentaBandSystem& s) {
   CCArray A;
   denseMatrixOf(s, A);
   return A;
-}
-
-// Every coefficient drawn at random; `centreSize` sets how much the diagonal dominates.
-PentaBandSystem randomSystem(int M, int far, long double centreSize, unsigned seed) {
-  PentaBandSystem s;
-  resetPentaBandSystem(s, M, far);
-  Coefficients draw(seed);
-  for (int k = 1; k <= M; ++k) {
-    s.centre[k] = cscale(draw.nextComplex(), centreSize);
-    s.below[k] = draw.nextComplex();
-    s.above[k] = draw.nextComplex();
-    s.left[k] = draw.nextComplex();
-    s.right[k] = draw.nextComplex();
-    s.b[k] = draw.nextComplex();
-  }
-  return s;
 }
 
 long double largestModulus(const CArray& x, int M) {

@@ -19,41 +19,12 @@
 #include "numerics/solvers/sparse_lu_factors.h"
 #include "numerics/solvers/sparse_solver.h"
 #include "numerics/te_system.h"
+#include "random_systems.h"
 
 namespace quarvel {
 namespace {
 
-// A small deterministic generator of coefficients in [-1, 1).
-class Coefficients {
- public:
-  explicit Coefficients(unsigned seed) : state_(seed) {}
-  long double next() {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<long double>(state_ >> 11) / 4503599627370496.0L - 1;
-  }
-  complex nextComplex() {
-    const long double re = next();
-    return complex{re, next()};
-  }
-
- private:
-  unsigned long long state_;
-};
-
-// A complex symmetric system drawn at random; `centreSize` sets how much the diagonal
-// dominates.
-PentaBandSystem randomSystem(int M, int far, long double centreSize, unsigned seed) {
-  PentaBandSystem s;
-  resetPentaBandSystem(s, M, far);
-  Coefficients draw(seed);
-  for (int k = 1; k <= M; ++k) {
-    s.centre[k] = cscale(draw.nextComplex(), centreSize);
-    s.b[k] = draw.nextComplex();
-    if (k < M) s.above[k] = s.below[k + 1] = draw.nextComplex();
-    if (k + far <= M) s.right[k] = s.left[k + far] = draw.nextComplex();
-  }
-  return s;
-}
+using test::randomSymmetricSystem;
 
 // The TE system of the example model at one period.
 PentaBandSystem exampleSystem(long double periodS) {
@@ -82,12 +53,13 @@ TEST(SparseSolver, RefinesToTheBandSolutionWithoutHandingOver) {
     long double tolerance;  // relative to the largest solution part
   };
   const Row rows[] = {
-      {"diagonally dominant", [] { return randomSystem(200, 9, 8, 1); }, 1e-17L},
+      {"diagonally dominant", [] { return randomSymmetricSystem(200, 9, 8, 1); }, 1e-17L},
       // Pivots off the diagonal in the factors; the refinement still reaches 80 bits.
-      {"weak diagonal", [] { return randomSystem(120, 6, 0.05L, 2); }, 1e-15L},
-      {"zero diagonal", [] { return randomSystem(40, 4, 0, 3); }, 1e-15L},
-      {"order below the outer distance", [] { return randomSystem(3, 7, 0.1L, 4); }, 1e-17L},
-      {"one unknown", [] { return randomSystem(1, 2, 1, 5); }, 1e-18L},
+      {"weak diagonal", [] { return randomSymmetricSystem(120, 6, 0.05L, 2); }, 1e-15L},
+      {"zero diagonal", [] { return randomSymmetricSystem(40, 4, 0, 3); }, 1e-15L},
+      {"order below the outer distance", [] { return randomSymmetricSystem(3, 7, 0.1L, 4); },
+       1e-17L},
+      {"one unknown", [] { return randomSymmetricSystem(1, 2, 1, 5); }, 1e-18L},
       {"TE system of the example, 0.01 s", [] { return exampleSystem(0.01L); }, 1e-16L},
       {"TE system of the example, 100 s", [] { return exampleSystem(100); }, 1e-16L},
   };
@@ -153,7 +125,7 @@ TEST(SparseSolver, KeepsItsAnalysisOnlyForTheSamePattern) {
       EXPECT_LE(relativeDifference(solver.solve(s, nullptr), solveBandSystem(s), s.M), 1e-16L)
           << periodS << " s";
     }
-    PentaBandSystem other = randomSystem(50, 5, 6, 9);
+    PentaBandSystem other = randomSymmetricSystem(50, 5, 6, 9);
     EXPECT_LE(relativeDifference(solver.solve(other, nullptr), solveBandSystem(other), other.M),
               1e-17L);
     other.centre[1] = complex{0, 0};
@@ -239,7 +211,7 @@ TEST(SparseSolver, RefusesAsTheBandSolverDoes) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    PentaBandSystem s = randomSystem(6, 2, 4, 7);
+    PentaBandSystem s = randomSymmetricSystem(6, 2, 4, 7);
     row.spoil(s);
     std::string want = "no error";
     try {

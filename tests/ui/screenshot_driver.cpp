@@ -63,9 +63,11 @@ bool waitWhile(const std::function<bool()>& condition, int timeoutMs) {
 }
 
 // The window with the next modal box that opens pasted over it, then the box answered by
-// Escape (which the error box takes as OK and the questions as Cancel).
-void grabNextModal(QWidget& window, const QDir& out, const QString& name, bool& ok) {
-  QTimer::singleShot(300, [&window, out, name, &ok] {
+// `key`: Escape (which the error box takes as OK and the questions as Cancel) or Return (its
+// default button).
+void grabNextModal(QWidget& window, const QDir& out, const QString& name, bool& ok,
+                   Qt::Key key = Qt::Key_Escape) {
+  QTimer::singleShot(300, [&window, out, name, &ok, key] {
     QWidget* box = QApplication::activeModalWidget();
     if (box == nullptr) {
       std::printf("FAILED no modal box for %s\n", qPrintable(name));
@@ -80,32 +82,14 @@ void grabNextModal(QWidget& window, const QDir& out, const QString& name, bool& 
     const QString path = out.filePath(name + QStringLiteral(".png"));
     ok = shot.save(path) && ok;
     std::printf("saved %s\n", qPrintable(path));
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(box, &escape);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
   });
 }
 
-// The window with the next modal box pasted over it (as grabNextModal), then the box
-// accepted by Return (its default button).
+// The same, the box accepted by Return.
 void grabNextModalAndAccept(QWidget& window, const QDir& out, const QString& name, bool& ok) {
-  QTimer::singleShot(300, [&window, out, name, &ok] {
-    QWidget* box = QApplication::activeModalWidget();
-    if (box == nullptr) {
-      std::printf("FAILED no modal box for %s\n", qPrintable(name));
-      ok = false;
-      return;
-    }
-    QPixmap shot = window.grab();
-    QPainter painter(&shot);
-    const QPoint at = window.mapFromGlobal(box->mapToGlobal(QPoint(0, 0)));
-    painter.drawPixmap(at, box->grab());
-    painter.end();
-    const QString path = out.filePath(name + QStringLiteral(".png"));
-    ok = shot.save(path) && ok;
-    std::printf("saved %s\n", qPrintable(path));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(box, &enter);
-  });
+  grabNextModal(window, out, name, ok, Qt::Key_Return);
 }
 
 // The example model refined to ndz x ndy cells with five sites, as a mesh file.

@@ -40,11 +40,6 @@ using namespace quarvel::test;
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Answers the export questions while it lives: the chart request made by `chart` from the
 // choices offered (none when unset), and `folder`.
 class ExportAnswers {

@@ -16,11 +16,6 @@ using namespace quarvel::test;
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Runs the test body in a fresh working folder, where Save As writes temp.msh.
 class WorkingFolder {
  public:

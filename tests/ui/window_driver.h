@@ -2,9 +2,11 @@
 // Shared helpers of the window tests: a fresh window per test, the example files, and a
 // recorder that stands in for the modal error box.
 
+#include <QByteArray>
 #include <QChart>
 #include <QChartView>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +131,12 @@ inline std::unique_ptr<TForm1> openWindow(bool agree = true) {
   if (!QTest::qWaitForWindowExposed(form.get())) qWarning("window not exposed");
   if (agree) form->Button10->click();
   return form;
+}
+
+/// Every byte of a file; empty when it cannot be read.
+inline QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 /// Accepts the example mesh file in the mesh-file box, as the file dialog does.
