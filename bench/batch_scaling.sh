@@ -6,6 +6,7 @@
 #   cmake --build build/release --target quarvel-calc-mpi quarvel-write-mesh
 # then: bench/batch_scaling.sh [BUILD_DIR] [COUNT] [NDZ] [NDY] [PROCESSES...]
 #   bench/batch_scaling.sh build/release 48 60 80 1 2
+# SOLVER=banded (or dense) runs the batches on that solver instead of the default sparse one.
 set -euo pipefail
 build=${1:-build/release}
 count=${2:-48}
@@ -33,6 +34,7 @@ for np in "${processes[@]}"; do
   TIMEFORMAT="%R %U %S"
   times=$( { time mpiexec --allow-run-as-root --oversubscribe -np "$np" \
     "$build/cli/quarvel-calc-mpi" --batch "$work/models/list.txt" --out "$out" --quiet \
+    --solver "${SOLVER:-sparse}" \
     >/dev/null 2>&1; } 2>&1)
   read -r wall user system <<<"$times"
   [ -n "$first" ] || first=$wall

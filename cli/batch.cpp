@@ -425,6 +425,7 @@ std::optional<std::vector<Mode>> modesOfOption(const std::string& text) {
 }
 
 std::optional<SolverKind> solverOfOption(const std::string& text) {
+  if (text == "sparse") return SolverKind::Sparse;
   if (text == "dense") return SolverKind::Dense;
   if (text == "banded") return SolverKind::Banded;
   return std::nullopt;

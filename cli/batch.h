@@ -136,7 +136,7 @@ class BatchJob {
 /// The modes of a --mode value: "te", "tm" or "both"; nothing for any other text.
 std::optional<std::vector<Mode>> modesOfOption(const std::string& text);
 
-/// The solver of a --solver value ("dense", "banded"); nothing for any other text.
+/// The solver of a --solver value ("sparse", "banded", "dense"); nothing for any other text.
 std::optional<SolverKind> solverOfOption(const std::string& text);
 
 /// Bytes of a --memory value: a positive number with an optional binary unit K, M, G or T,

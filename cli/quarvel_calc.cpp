@@ -138,15 +138,11 @@ Options parseOptions(int argc, char** argv) {
       if (options.csv.empty()) throw UsageError("--csv needs a file name, not an empty text");
     } else if (arg == "--solver") {
       const std::string kind = value();
-      if (kind == "sparse")
-        options.compute.solver = quarvel::SolverKind::Sparse;
-      else if (kind == "banded")
-        options.compute.solver = quarvel::SolverKind::Banded;
-      else if (kind == "dense")
-        options.compute.solver = quarvel::SolverKind::Dense;
-      else
+      const auto solver = quarvel::cli::solverOfOption(kind);
+      if (!solver)
         throw UsageError("unknown solver " + quarvel::quotedText(kind) +
                          ": expected sparse, banded or dense");
+      options.compute.solver = *solver;
     } else if (arg == "--threads") {
       const std::string count = value();
       const auto threads = quarvel::parseIntToken(count);

@@ -1,7 +1,7 @@
 // quarvel-calc-mpi: a batch of models over the processes of an MPI job.
 //
-//   mpirun -np N quarvel-calc-mpi --batch LIST --out DIR [--mode te] [--quiet]
-//                                 [--solver banded|dense] [--memory SIZE]
+//   mpirun -np N quarvel-calc-mpi --batch LIST --out DIR [--mode te|tm|both] [--quiet]
+//                                 [--solver sparse|banded|dense] [--memory SIZE]
 //
 // Writes what `quarvel-calc --batch` writes, byte for byte. Every period of every model is
 // one task. The first process reads the list and the mesh files, hands out the tasks one
@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "model/errors.h"
 #include "model/machine.h"
 #include "model/mesh_file.h"
 
@@ -42,14 +43,14 @@ namespace {
 using quarvel::cli::BatchOptions;
 
 constexpr const char* Usage =
-    "Usage: mpirun -np N quarvel-calc-mpi --batch LIST --out DIR [--mode te] [--quiet]\n"
-    "                                     [--solver KIND] [--memory SIZE]\n"
+    "Usage: mpirun -np N quarvel-calc-mpi --batch LIST --out DIR [--mode te|tm|both]\n"
+    "                                     [--quiet] [--solver KIND] [--memory SIZE]\n"
     "Computes every mesh file of LIST (a text file of paths, one a line, relative to its\n"
     "folder; or a folder of *.msh) over the processes of the job into DIR/<model>.csv and\n"
     "the summary DIR/batch.csv, as quarvel-calc --batch does; complete result files are\n"
     "kept. One process per core.\n"
-    "  --mode te        the mode to compute\n"
-    "  --solver KIND    banded (default) or dense\n"
+    "  --mode MODE      te (default), tm or both\n"
+    "  --solver KIND    sparse (default), banded or dense\n"
     "  --memory SIZE    memory one process's solve may take, e.g. 512MB (default: three\n"
     "                   quarters of the computer's memory shared among its processes)\n"
     "  --quiet          no progress lines\n";
@@ -102,7 +103,9 @@ Options parseOptions(int argc, char** argv) {
     } else if (arg == "--solver") {
       const std::string kind = value();
       const auto solver = quarvel::cli::solverOfOption(kind);
-      if (!solver) throw UsageError("unknown solver \"" + kind + "\": expected dense or banded");
+      if (!solver)
+        throw UsageError("unknown solver " + quarvel::quotedText(kind) +
+                         ": expected sparse, banded or dense");
       options.batch.compute.solver = *solver;
     } else if (arg == "--memory") {
       const std::string size = value();

@@ -242,6 +242,15 @@ elseif(MODE STREQUAL "mpi")
   run(${mpirun} --batch ${dir}/models/list.txt --out ${dir}/mpi --quiet)
   check_summary(${dir}/mpi skipped)
 
+  # The solver is chosen by name as in quarvel-calc; sparse is the default, so naming it
+  # gives the same files.
+  run(${mpirun} --batch ${dir}/models/list.txt --out ${dir}/mpi_sparse --quiet --solver sparse)
+  check_against_single(${dir} ${dir}/mpi_sparse)
+  run(${mpirun} --batch ${dir}/models/list.txt --out ${dir}/mpi_fast --solver fast)
+  if(NOT RC EQUAL 2 OR NOT ERR MATCHES "unknown solver \"fast\": expected sparse, banded or dense")
+    fail("expected a refusal of the solver name (${RC}):\n${ERR}")
+  endif()
+
   # 3. An output folder that cannot be written ends every process at once.
   file(WRITE ${dir}/plain_file "not a folder")
   run(${mpirun} --batch ${dir}/models/list.txt --out ${dir}/plain_file --quiet)
