@@ -22,6 +22,38 @@ complex waveNumber(long double sigma, long double wmu, long double weps) {
                 cmake(0.5, 0));
 }
 
+// The layer holding depth z >= 0 of n layers; a point on an interface belongs to the layer
+// above.
+int layerHolding(const DArray& depth, int n, long double z) {
+  int layer = 1;
+  for (int m = 2; m <= n; ++m)
+    if (depth[m - 1] < z) layer = m;
+  return layer;
+}
+
+// The down-going and up-going waves at depth z of a thick layer (not the half-space), each
+// on its own without the vanishing factor aex, and 0 where it vanishes.
+void thickLayerWaves(const DArray& depth, const CArray& k1, int layer, long double z, complex& down,
+                     complex& up) {
+  long double d1;
+  long double d2;
+  if (layer == 1) {
+    d1 = z;
+    d2 = z - 2 * depth[1];
+  } else {
+    d1 = z - depth[layer - 1];
+    d2 = (z - 2 * depth[layer]) + depth[layer - 1];
+  }
+  const complex u1 = cmul(I, cscale(k1[layer], d1));
+  down = cmake(0, 0);
+  up = cmake(0, 0);
+  if (u1.re <= VanishingArg) {
+    down = cexp(cscale(u1, -1));
+    const complex u2 = cmul(I, cscale(k1[layer], d2));
+    if (u2.re >= -VanishingArg) up = cexp(u2);
+  }
+}
+
 }  // namespace
 
 void oned(long double wmu, long double weps, DArray& rho, DArray& depth, int n, complex& k10,
@@ -124,9 +156,7 @@ complex onedz(DArray& depth, int n, complex k10, long double z, CArray& arg, CAr
     result = cmul(cexp(cscale(u, -1)), cadd(One, cmul(rz[1], cexp(cscale(u, 2)))));
   } else {
     // 2. The layer holding z; a point on an interface belongs to the layer above.
-    int layer = 1;
-    for (int m = 2; m <= n; ++m)
-      if (depth[m - 1] < z) layer = m;
+    const int layer = layerHolding(depth, n, z);
 
     if (layer == n) {
       // 3. Half-space: only the down-going wave.
@@ -140,28 +170,40 @@ complex onedz(DArray& depth, int n, complex k10, long double z, CArray& arg, CAr
       result = cmul(coa[layer], cmul(cadd(e, cdiv(rz[layer + 1], e)), aex[layer]));
     } else {
       // 5. Thick layer: each wave on its own, without the vanishing factor aex.
-      long double d1;
-      long double d2;
-      if (layer == 1) {
-        d1 = z;
-        d2 = z - 2 * depth[1];
-      } else {
-        d1 = z - depth[layer - 1];
-        d2 = (z - 2 * depth[layer]) + depth[layer - 1];
-      }
-      const complex u1 = cmul(I, cscale(k1[layer], d1));
-      complex down = cmake(0, 0);
-      complex up = cmake(0, 0);
-      if (u1.re <= VanishingArg) {
-        down = cexp(cscale(u1, -1));
-        const complex u2 = cmul(I, cscale(k1[layer], d2));
-        if (u2.re >= -VanishingArg) up = cexp(u2);
-      }
+      complex down;
+      complex up;
+      thickLayerWaves(depth, k1, layer, z, down, up);
       result = cmul(coa[layer], cadd(down, cmul(rz[layer + 1], up)));
     }
   }
   faults.check();
   return result;
+}
+
+complex onedSlope(const DArray& depth, int n, const CArray& k1, const CArray& arg,
+                  const CArray& aex, const CArray& rz, const CArray& coa, long double z) {
+  // 1. The layer holding z; a point on an interface belongs to the layer above.
+  const int layer = layerHolding(depth, n, z);
+  const complex minusIk = cscale(cmul(I, k1[layer]), -1);
+
+  if (layer == n) {
+    // 2. Half-space: the down-going wave only.
+    const long double d = z - depth[n - 1];
+    const complex u = cmul(I, cscale(k1[n], d));
+    if (u.re > VanishingArg) return cmake(0, 0);
+    return cmul(minusIk, cmul(coa[n], cexp(cscale(u, -1))));
+  }
+  if (arg[layer].re <= ThickLayerArg) {
+    // 3. Ordinary layer, measured from its bottom.
+    const long double d = z - depth[layer];
+    const complex e = cexp(cscale(cmul(I, cscale(k1[layer], d)), -1));
+    return cmul(minusIk, cmul(coa[layer], cmul(csub(e, cdiv(rz[layer + 1], e)), aex[layer])));
+  }
+  // 4. Thick layer: each wave on its own.
+  complex down;
+  complex up;
+  thickLayerWaves(depth, k1, layer, z, down, up);
+  return cmul(minusIk, cmul(coa[layer], csub(down, cmul(rz[layer + 1], up))));
 }
 
 }  // namespace quarvel

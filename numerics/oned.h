@@ -26,4 +26,10 @@ void oned(long double wmu, long double weps, DArray& rho, DArray& depth, int n, 
 complex onedz(DArray& depth, int n, complex k10, long double z, CArray& arg, CArray& aex,
               CArray& rz, CArray& k1, CArray& coa);
 
+/// Depth derivative dE/dz at depth z (m, z >= 0) of the field of the coefficient set of
+/// oned, term by term the derivative of what onedz evaluates: -i k times the down-going
+/// wave plus i k times the up-going one.
+complex onedSlope(const DArray& depth, int n, const CArray& k1, const CArray& arg,
+                  const CArray& aex, const CArray& rz, const CArray& coa, long double z);
+
 }  // namespace quarvel

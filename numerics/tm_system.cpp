@@ -13,58 +13,6 @@ namespace quarvel {
 
 namespace {
 
-// The limits of onedz: Re arg above which a layer takes the thick form, and Re of an
-// exponent beyond which a decaying term is 0.
-constexpr long double ThickLayerArg = 40;
-constexpr long double VanishingArg = 100;
-
-const complex I = {0, 1};
-
-// Depth derivative dE/dz at depth z (m, z >= 0) of the TE field of the coefficient set of
-// oned, term by term the derivative of what onedz evaluates: -i k times the down-going wave
-// plus i k times the up-going one.
-complex onedSlope(const DArray& depth, int n, const CArray& k1, const CArray& arg,
-                  const CArray& aex, const CArray& rz, const CArray& coa, long double z) {
-  // 1. The layer holding z; a point on an interface belongs to the layer above.
-  int layer = 1;
-  for (int m = 2; m <= n; ++m)
-    if (depth[m - 1] < z) layer = m;
-  const complex minusIk = cscale(cmul(I, k1[layer]), -1);
-
-  if (layer == n) {
-    // 2. Half-space: the down-going wave only.
-    const long double d = z - depth[n - 1];
-    const complex u = cmul(I, cscale(k1[n], d));
-    if (u.re > VanishingArg) return cmake(0, 0);
-    return cmul(minusIk, cmul(coa[n], cexp(cscale(u, -1))));
-  }
-  if (arg[layer].re <= ThickLayerArg) {
-    // 3. Ordinary layer, measured from its bottom.
-    const long double d = z - depth[layer];
-    const complex e = cexp(cscale(cmul(I, cscale(k1[layer], d)), -1));
-    return cmul(minusIk, cmul(coa[layer], cmul(csub(e, cdiv(rz[layer + 1], e)), aex[layer])));
-  }
-  // 4. Thick layer: each wave on its own.
-  long double d1;
-  long double d2;
-  if (layer == 1) {
-    d1 = z;
-    d2 = z - 2 * depth[1];
-  } else {
-    d1 = z - depth[layer - 1];
-    d2 = (z - 2 * depth[layer]) + depth[layer - 1];
-  }
-  const complex u1 = cmul(I, cscale(k1[layer], d1));
-  complex down = cmake(0, 0);
-  complex up = cmake(0, 0);
-  if (u1.re <= VanishingArg) {
-    down = cexp(cscale(u1, -1));
-    const complex u2 = cmul(I, cscale(k1[layer], d2));
-    if (u2.re >= -VanishingArg) up = cexp(u2);
-  }
-  return cmul(minusIk, cmul(coa[layer], csub(down, cmul(rz[layer + 1], up))));
-}
-
 // Coupling across the mesh edge between node rows r-1 and r in node column c: the cells
 // (r, c) and (r, c+1) beside it, weighted by their widths.
 long double verticalCoupling(const DDArray& rho, const DArray& dy, const DArray& dz, int r, int c) {
