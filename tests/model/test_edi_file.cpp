@@ -211,13 +211,14 @@ TEST(EdiReader, ResistivityAndPhaseBlocks) {
 }
 
 TEST(EdiReader, SpectraEstimates) {
-  // tools/make_edi_spectra.py builds exact cross-power matrices from these tensors.
+  // tools/make_edi_crosspower.py builds exact cross-power matrices from these tensors.
   using C = std::complex<double>;
   const C highZ[4] = {{1, 1}, {10, 10}, {-12, -9}, {-1, 0.5}};    // 10 Hz
   const C lowZ[4] = {{0.2, -0.1}, {3, 4}, {-4, -3}, {0.1, 0.3}};  // 0.1 Hz
   // The remote reference listed under the local IDs (magnetic), as a second EX and EY
   // (electric), and none.
-  for (const char* name : {"spectra_remote.edi", "spectra_remote_e.edi", "spectra_single.edi"}) {
+  for (const char* name :
+       {"crosspower_remote.edi", "crosspower_remote_e.edi", "crosspower_single.edi"}) {
     SCOPED_TRACE(name);
     const EdiData data = readFixture(name);
     EXPECT_EQ(data.source, EdiSource::Spectra);
@@ -235,8 +236,8 @@ TEST(EdiReader, SpectraEstimates) {
     // remote channels carry noise 0.5 of their own and the local H noise 0.2, which adds
     // 0.2 sum_j |Z_ij|^2 to the residual power: VAR = r (P_j + Nr) / (P_j^2 (n - 2));
     // single-site VAR = N / (P_j (n - 2)).
-    if (std::string(name) == "spectra_remote_e.edi") continue;
-    const bool remote = std::string(name) == "spectra_remote.edi";
+    if (std::string(name) == "crosspower_remote_e.edi") continue;
+    const bool remote = std::string(name) == "crosspower_remote.edi";
     const double p[2] = {4, 3};
     const double residual[2] = {remote ? 0.5 + 0.2 * 25.05 : 0.5,
                                 remote ? 0.25 + 0.2 * 25.1 : 0.25};

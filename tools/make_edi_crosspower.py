@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the spectra test files of tests/data/edi: spectra_remote.edi (remote magnetic
-reference listed under the local IDs), spectra_remote_e.edi (remote electric reference) and
-spectra_single.edi (no reference).
+"""Writes the spectra test files of tests/data/edi: crosspower_remote.edi (remote magnetic
+reference listed under the local IDs), crosspower_remote_e.edi (remote electric reference) and
+crosspower_single.edi (no reference).
 
 Each >SPECTRA block is the exact cross-power matrix S = A A^H of channels built from
 independent unit sources: H = L s (L L^H = S_HH), HZ = 0.3 HX + 0.1i HY + 0.1 n,
@@ -14,7 +14,7 @@ is N + Nh sum_j |Z_ij|^2. The matrix is stored as the files of real writers do: 
 auto-powers on the diagonal, for row r > column c the real part of <X_r X_c*> at [r][c] and
 its imaginary part at [c][r].
 
-Run from the source tree: tools/make_edi_spectra.py
+Run from the source tree: tools/make_edi_crosspower.py
 """
 
 import cmath
@@ -104,7 +104,7 @@ def write(name, remote):
     defined = [i.lstrip("0") for i in ids[:5]]
     site = {"magnetic": "SP01", None: "SP02", "electric": "SP03"}[remote]
     lines = [">HEAD", '  DATAID="%s"' % site, "  EMPTY=1.0E+32", ""]
-    lines += [">INFO", "  Cross-power spectra made by tools/make_edi_spectra.py", ""]
+    lines += [">INFO", "  Cross-power spectra made by tools/make_edi_crosspower.py", ""]
     lines += [">=DEFINEMEAS", "  MAXCHAN=%d" % len(ids), "  REFTYPE=CART", ""]
     for i, t in zip(defined[:3], ["HX", "HY", "HZ"]):
         lines.append(">HMEAS ID=%s CHTYPE=%s X=0. Y=0. Z=0. AZM=%s" % (i, t, "90." if t == "HY" else "0."))
@@ -133,6 +133,6 @@ def write(name, remote):
         f.write("\n".join(lines) + "\n")
 
 
-write("spectra_remote.edi", "magnetic")
-write("spectra_remote_e.edi", "electric")
-write("spectra_single.edi", None)
+write("crosspower_remote.edi", "magnetic")
+write("crosspower_remote_e.edi", "electric")
+write("crosspower_single.edi", None)
